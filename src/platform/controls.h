@@ -1,0 +1,85 @@
+#pragma once
+// The standard controls the forms hold. In the real build each object wraps its window, and the
+// window is the only copy of the state; the native tests use in-memory fakes.
+#include <string>
+
+namespace pakto {
+
+enum class Colour { Window, ButtonFace };
+
+class IControl {
+public:
+    virtual ~IControl() = default;
+    virtual void SetEnabled(bool enabled) = 0;
+    virtual bool IsEnabled() const = 0;
+};
+
+class IButton : public IControl {};
+
+// A container: disabled, it takes no input for any control on it.
+class IPanel : public IControl {};
+
+class ICheckBox : public IControl {
+public:
+    virtual bool IsChecked() const = 0;
+    // Setting the tick from code runs no click handler.
+    virtual void SetChecked(bool checked) = 0;
+};
+
+class IEdit : public IControl {
+public:
+    virtual std::string Text() const = 0;
+    virtual void SetText(const std::string& text) = 0;
+    virtual void SetColour(Colour colour) = 0;
+};
+
+// Sorted, single selection. Texts are UTF-8.
+class IListBox : public IControl {
+public:
+    static constexpr int kNoSelection = -1;
+    virtual int Count() const = 0;
+    virtual std::string Item(int index) const = 0;
+    // Inserts at the item's sorted place (case-insensitive); duplicates are kept.
+    virtual void Add(const std::string& item) = 0;
+    virtual void Remove(int index) = 0;
+    virtual void Clear() = 0;
+    virtual int SelectedIndex() const = 0;
+    // Registers the list's own window as a target for files dropped from the shell.
+    virtual void AcceptDroppedFiles() = 0;
+};
+
+// A drop-down list the user can only pick from; unsorted.
+class IDropDownList : public IControl {
+public:
+    static constexpr int kNoSelection = -1;
+    virtual int Count() const = 0;
+    virtual std::string Item(int index) const = 0;
+    virtual void Add(const std::string& item) = 0;
+    virtual int SelectedIndex() const = 0;
+    virtual void Select(int index) = 0;
+    // The selected entry's text; empty when nothing is selected.
+    virtual std::string Text() const = 0;
+};
+
+class ILabel {
+public:
+    virtual ~ILabel() = default;
+    virtual std::string Text() const = 0;
+    virtual void SetText(const std::string& text) = 0;
+};
+
+// The form's own window.
+class IFormWindow {
+public:
+    virtual ~IFormWindow() = default;
+    virtual std::string Caption() const = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    // Outer window position in screen pixels, applied as given.
+    virtual void SetPosition(int left, int top) = 0;
+    virtual void SetTopmost(bool topmost) = 0;
+    virtual bool IsTopmost() const = 0;
+    // Closing the main window ends the run (after any job in progress has returned).
+    virtual void Close() = 0;
+};
+
+}  // namespace pakto

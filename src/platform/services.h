@@ -1,0 +1,77 @@
+#pragma once
+// What the program's logic needs of the platform, as narrow interfaces. Texts are UTF-8.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pakto {
+
+// Profile (INI) files. Every call is a fresh lookup: nothing is held between calls.
+class IProfileReader {
+public:
+    virtual ~IProfileReader() = default;
+    // The value of key in section of the file at path, or `fallback` when the file, section or key is
+    // missing. Section and key match without regard to case; blanks around the value and one pair of
+    // enclosing quotes are not part of it; at most kMaxValueLength characters are returned.
+    virtual std::string ReadString(const std::string& path, const std::string& section,
+                                   const std::string& key, const std::string& fallback) const = 0;
+    static constexpr std::size_t kMaxValueLength = 2047;
+};
+
+class IFileSystem {
+public:
+    virtual ~IFileSystem() = default;
+    // An existing file that is not a directory.
+    virtual bool FileExists(const std::string& path) const = 0;
+    virtual bool DirectoryExists(const std::string& path) const = 0;
+    // Result deliberately not reported: callers never act on it.
+    virtual void DeleteFile(const std::string& path) = 0;
+    // The directory for temporary files, ending in a backslash.
+    virtual std::string TempDirectory() const = 0;
+};
+
+struct FileVersion {
+    std::uint16_t major = 0, minor = 0, release = 0, build = 0;
+};
+
+class IProcess {
+public:
+    virtual ~IProcess() = default;
+    virtual std::string ExecutablePath() const = 0;
+    // Command-line arguments as the platform splits them, without the program itself.
+    virtual std::vector<std::string> Arguments() const = 0;
+    // The file version from the version resource of the file at path.
+    virtual std::optional<FileVersion> FileVersionOf(const std::string& path) const = 0;
+};
+
+// The application object: title, main-window showing at start, message handling.
+class IApplication {
+public:
+    virtual ~IApplication() = default;
+    virtual void SetTitle(const std::string& title) = 0;
+    // Whether the main window is shown when the message loop starts (default: shown).
+    virtual void SetShowMainFormOnStart(bool show) = 0;
+    // Handles every message waiting in the UI thread's queue, then returns.
+    virtual void ProcessMessages() = 0;
+};
+
+class IDialogs {
+public:
+    virtual ~IDialogs() = default;
+    // Modal box titled "Information" with the information icon and one OK button.
+    virtual void Information(const std::string& text) = 0;
+    // Modal error box titled with the application title and one OK button.
+    virtual void ApplicationError(const std::string& text) = 0;
+};
+
+// Everything the main window's logic reaches outside itself. Later features add members here.
+struct Services {
+    IProfileReader& profile;
+    IFileSystem& files;
+    IProcess& process;
+    IApplication& application;
+    IDialogs& dialogs;
+};
+
+}  // namespace pakto

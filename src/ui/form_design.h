@@ -1,0 +1,46 @@
+#pragma once
+// A window's design as data: the real build creates the windows from it, and the tests compare the
+// real windows against it. Places and sizes are pixels at 96 DPI, relative to the parent's client area.
+#include <span>
+#include <string_view>
+
+namespace pakto {
+
+enum class ControlKind { ListBox, Button, CheckBox, Edit, PasswordEdit, DropDownList, Label, Panel, Bevel };
+
+enum class TextAlign { Left, Centre };
+
+struct DesignRect {
+    int left, top, width, height;
+};
+
+struct ControlDesign {
+    std::string_view name;
+    int id;
+    ControlKind kind;
+    int parentId;  // 0: the form itself
+    DesignRect bounds;
+    std::string_view text;
+    bool enabled = true;
+    int tabOrder = -1;  // -1: takes no keyboard focus by tabbing
+    bool checked = false;
+    TextAlign align = TextAlign::Left;
+};
+
+struct FormDesign {
+    std::string_view name;
+    std::string_view caption;
+    int clientWidth, clientHeight;
+    int left, top;
+    bool minimizeBox;
+    std::span<const ControlDesign> controls;
+};
+
+// Tab-stop controls of one parent in tab order, then the others in design order.
+inline bool ComesBeforeInTabOrder(const ControlDesign& a, const ControlDesign& b) {
+    const int ka = a.tabOrder < 0 ? 1000 : a.tabOrder;
+    const int kb = b.tabOrder < 0 ? 1000 : b.tabOrder;
+    return ka < kb;
+}
+
+}  // namespace pakto

@@ -1,0 +1,100 @@
+#include "ui/main_form.h"
+
+#include <exception>
+
+#include "app/version_string.h"
+#include "settings/settings.h"
+#include "ui/messages.h"
+
+namespace pakto {
+namespace {
+
+std::string DirectoryWithBackslash(const std::string& path) {
+    const auto cut = path.find_last_of('\\');
+    return cut == std::string::npos ? std::string{} : path.substr(0, cut + 1);
+}
+
+std::string AsciiLower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(IFormWindow& window, const MainFormControls& controls, Services services,
+                   ProcessValues& values)
+    : window_(window),
+      c_(controls),
+      s_(services),
+      values_(values),
+      workingControls_{&c_.Panel,         &c_.btn_Clear,         &c_.btn_Delete,    &c_.btn_Archive,
+                       &c_.btn_Mail,      &c_.btn_About,         &c_.btn_Close,     &c_.edt_Archive,
+                       &c_.cmb_Accounts,  &c_.ListBox,           &c_.cbx_DeleteArchive,
+                       &c_.cbx_AutoClose, &c_.cbx_AlwaysVisible, &c_.cbx_Passwort,  &c_.cbx_DynArcName} {}
+
+void TfrmMain::FormCreate() {
+    try {
+        FormCreateSteps();
+    } catch (const std::exception& error) {
+        s_.dialogs.ApplicationError(WithFullStop(error.what()));
+    }
+}
+
+void TfrmMain::FormCreateSteps() {
+    values_.AppDir = DirectoryWithBackslash(s_.process.ExecutablePath());
+    values_.IniPath = values_.AppDir + kSettingsFileName;
+    window_.SetTopmost(true);
+    c_.ListBox.AcceptDroppedFiles();
+    const std::string version = GetVersionString(s_.process);
+    window_.SetCaption(version.empty() ? std::string{kApplicationTitle}
+                                       : std::string{kApplicationTitle} + " " + version);
+    LoadSettings();
+    const auto arguments = s_.process.Arguments();
+    if (!arguments.empty()) {
+        TakeCommandLine(arguments);
+        values_.AutoRun = AsciiLower(arguments.front()) == "auto";
+    }
+}
+
+void TfrmMain::TakeCommandLine(const std::vector<std::string>& arguments) {
+    for (const auto& argument : arguments) {
+        if (s_.files.FileExists(argument)) c_.ListBox.Add(argument);
+    }
+}
+
+void TfrmMain::LoadSettings() {
+    const auto& ini = values_.IniPath;
+    const int left = ReadIniInteger(s_.profile, ini, kSettingsSection, "FensterX");
+    const int top = ReadIniInteger(s_.profile, ini, kSettingsSection, "FensterY");
+    window_.SetPosition(left, top);
+    c_.edt_Archive.SetText(ReadIniString(s_.profile, ini, kSettingsSection, "Archiv"));
+    if (c_.edt_Archive.Text().empty()) {
+        c_.edt_Archive.SetText(GetTempDir(s_.files) + "files.zip");
+    }
+    c_.cbx_DeleteArchive.SetChecked(ReadIniBool(s_.profile, ini, kSettingsSection, "Loeschen"));
+    c_.cbx_AutoClose.SetChecked(ReadIniBool(s_.profile, ini, kSettingsSection, "Beenden"));
+    c_.cbx_AlwaysVisible.SetChecked(ReadIniBool(s_.profile, ini, kSettingsSection, "Vordergrund"));
+    c_.cbx_DynArcName.SetChecked(ReadIniBool(s_.profile, ini, kSettingsSection, "DynamischesArchiv"));
+    if (ReadIniString(s_.profile, ini, kSettingsSection, "Minimiert") == "1") {
+        s_.application.SetShowMainFormOnStart(false);
+    }
+}
+
+void TfrmMain::ToggleControls() {
+    busy_ = !busy_;
+    for (IControl* control : workingControls_) control->SetEnabled(!busy_);
+}
+
+void TfrmMain::cbx_PasswortClick() {
+    const bool wanted = c_.cbx_Passwort.IsChecked();
+    c_.edt_Passwort.SetEnabled(wanted);
+    c_.edt_Passwort.SetColour(wanted ? Colour::Window : Colour::ButtonFace);
+}
+
+void TfrmMain::btn_CloseClick() {
+    window_.Close();
+}
+
+}  // namespace pakto

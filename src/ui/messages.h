@@ -1,0 +1,14 @@
+#pragma once
+// The program's own texts, and small rules about them.
+#include <string>
+
+namespace pakto {
+
+inline constexpr const char* kApplicationTitle = "Pakto";
+inline constexpr const char* kInformationTitle = "Information";
+
+// The application error box shows an error's text with a full stop added when its last character
+// sorts after ".".
+std::string WithFullStop(const std::string& text);
+
+}  // namespace pakto
