@@ -26,7 +26,7 @@ public:
     virtual bool FileExists(const std::string& path) const = 0;
     virtual bool DirectoryExists(const std::string& path) const = 0;
     // Result deliberately not reported: callers never act on it.
-    virtual void DeleteFile(const std::string& path) = 0;
+    virtual void RemoveFile(const std::string& path) = 0;
     // The directory for temporary files, ending in a backslash.
     virtual std::string TempDirectory() const = 0;
 };

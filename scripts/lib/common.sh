@@ -1,0 +1,85 @@
+# Shared by the scripts: the project root, package set-up, builds, a display and a Wine prefix.
+# shellcheck shell=bash
+PAKTO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+export PAKTO_ROOT
+
+pakto_log() { printf '\033[1m== %s\033[0m\n' "$*" >&2; }
+
+# Installs the Debian packages of scripts/debian-packages.txt that are missing.
+pakto_setup() {
+    local missing=()
+    local package
+    while read -r package; do
+        [[ -z "$package" || "$package" == \#* ]] && continue
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done < "$PAKTO_ROOT/scripts/debian-packages.txt"
+    if ((${#missing[@]})); then
+        pakto_log "Installing Debian packages: ${missing[*]}"
+        local sudo=""
+        [[ $(id -u) -ne 0 ]] && sudo="sudo"
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    fi
+}
+
+# Configures (once) and builds one preset.
+pakto_build_preset() {
+    local preset="$1"
+    if [[ ! -f "$PAKTO_ROOT/build/$preset/CMakeCache.txt" ]]; then
+        cmake --preset "$preset" -G Ninja -S "$PAKTO_ROOT" >/dev/null
+    fi
+    cmake --build "$PAKTO_ROOT/build/$preset" -- -j"$(nproc)"
+}
+
+pakto_build_all() {
+    pakto_log "Building natively"
+    pakto_build_preset native
+    pakto_log "Building for Windows"
+    pakto_build_preset win64
+}
+
+# Starts a virtual X display when there is none, or always with "own"; sets DISPLAY.
+pakto_start_display() {
+    if [[ "${1:-}" != own && -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then return; fi
+    local fdfile
+    fdfile="$(mktemp)"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+    PAKTO_XVFB_PID=$!
+    for _ in $(seq 100); do [[ -s "$fdfile" ]] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$fdfile")"
+    rm -f "$fdfile"
+}
+
+# A fresh Wine prefix in a directory of its own, ready for unattended runs.
+pakto_prepare_wine() {
+    export WINEPREFIX="$1/wine"
+    export WINEDEBUG=-all WINEARCH=win64
+    export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
+    mkdir -p "$1"
+    wineboot -i >/dev/null 2>&1
+    # Without a window manager, hiding a managed window waits for one; no browser for link clicks;
+    # the stand-in mail client where Pakto looks for the mail client.
+    local standin
+    standin="$(winepath -w "$PAKTO_ROOT/build/win64/tests/standin-mail.exe" 2>/dev/null)"
+    cat > "$1/settings.reg" <<REG
+REGEDIT4
+
+[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]
+"Managed"="N"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]
+"Browsers"="pakto-no-browser"
+
+[HKEY_CURRENT_USER\\Software\\RIT\\The Bat!]
+"EXE path"="${standin//\\/\\\\}"
+REG
+    wine regedit /S "$(winepath -w "$1/settings.reg")" >/dev/null 2>&1
+    # Debian's Wine leaves its own fonts out of a new prefix; the window is designed for them.
+    cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    wineserver -w
+}
+
+pakto_stop_wine() {
+    [[ -n "${WINEPREFIX:-}" ]] && wineserver -k >/dev/null 2>&1 || true
+    [[ -n "${PAKTO_XVFB_PID:-}" ]] && kill "$PAKTO_XVFB_PID" >/dev/null 2>&1 || true
+}

@@ -1,0 +1,49 @@
+// Pakto's start: the single-instance guard, the start sequence and the end of the run.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "app/single_instance_guard.h"
+#include "platform/win32/application.h"
+#include "platform/win32/services.h"
+#include "ui/messages.h"
+#include "ui/win32/main_window.h"
+
+namespace {
+
+int RunPakto() {
+    using namespace pakto;
+    // Load nothing that someone placed beside the executable.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+
+    const win32::SingleInstanceGuard guard{win32::kInstanceMutexName};
+    if (guard.AnotherInstanceRuns()) return 0;
+
+    INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&commonControls);
+
+    win32::Application application;
+    application.SetTitle(kApplicationTitle);
+    win32::ProfileReader profile;
+    win32::FileSystem files;
+    win32::Process process;
+    win32::Dialogs dialogs{application};
+    ProcessValues values;
+    {
+        win32::MainWindow mainWindow{application, Services{profile, files, process, application, dialogs}, values};
+        if (application.ShowMainFormOnStart()) {
+            ShowWindow(mainWindow.Window(), SW_SHOWNORMAL);
+            UpdateWindow(mainWindow.Window());
+        }
+        application.Run();
+    }
+    values.AppDir.clear();
+    values.IniPath.clear();
+    return 0;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    return RunPakto();
+}

@@ -1,0 +1,125 @@
+#include "platform/win32/controls.h"
+
+#include <shellapi.h>
+
+#include <vector>
+
+#include "platform/win32/text.h"
+
+namespace pakto::win32 {
+
+std::string ControlText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<std::size_t>(length));
+    return Narrow(text);
+}
+
+void SetControlText(HWND window, const std::string& text) {
+    SetWindowTextW(window, Widen(text).c_str());
+}
+
+bool CheckBox::IsChecked() const {
+    return SendMessageW(window_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void CheckBox::SetChecked(bool checked) {
+    SendMessageW(window_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void Edit::SetColour(Colour colour) {
+    colour_ = colour;
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+HBRUSH Edit::Background(HDC dc) const {
+    const int index = colour_ == Colour::Window ? COLOR_WINDOW : COLOR_BTNFACE;
+    SetBkColor(dc, GetSysColor(index));
+    return GetSysColorBrush(index);
+}
+
+int ListBox::Count() const {
+    return static_cast<int>(SendMessageW(window_, LB_GETCOUNT, 0, 0));
+}
+
+std::string ListBox::Item(int index) const {
+    const LRESULT length = SendMessageW(window_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == LB_ERR) return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(window_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return Narrow(text);
+}
+
+void ListBox::Add(const std::string& item) {
+    const std::wstring text = Widen(item);
+    SendMessageW(window_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void ListBox::Remove(int index) {
+    SendMessageW(window_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+}
+
+void ListBox::Clear() {
+    SendMessageW(window_, LB_RESETCONTENT, 0, 0);
+}
+
+int ListBox::SelectedIndex() const {
+    const LRESULT index = SendMessageW(window_, LB_GETCURSEL, 0, 0);
+    return index == LB_ERR ? kNoSelection : static_cast<int>(index);
+}
+
+void ListBox::AcceptDroppedFiles() {
+    DragAcceptFiles(window_, TRUE);
+}
+
+int DropDownList::Count() const {
+    return static_cast<int>(SendMessageW(window_, CB_GETCOUNT, 0, 0));
+}
+
+std::string DropDownList::Item(int index) const {
+    const LRESULT length = SendMessageW(window_, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == CB_ERR) return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(window_, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return Narrow(text);
+}
+
+void DropDownList::Add(const std::string& item) {
+    const std::wstring text = Widen(item);
+    SendMessageW(window_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+int DropDownList::SelectedIndex() const {
+    const LRESULT index = SendMessageW(window_, CB_GETCURSEL, 0, 0);
+    return index == CB_ERR ? kNoSelection : static_cast<int>(index);
+}
+
+void DropDownList::Select(int index) {
+    SendMessageW(window_, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+std::string DropDownList::Text() const {
+    const int index = SelectedIndex();
+    return index == kNoSelection ? std::string{} : Item(index);
+}
+
+void FormWindow::SetPosition(int left, int top) {
+    SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void FormWindow::SetTopmost(bool topmost) {
+    SetWindowPos(window_, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool FormWindow::IsTopmost() const {
+    return (GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+void FormWindow::Close() {
+    SendMessageW(window_, WM_CLOSE, 0, 0);
+}
+
+}  // namespace pakto::win32

@@ -1,0 +1,102 @@
+#pragma once
+// The control interfaces on standard Windows controls. Each object wraps its window, which holds
+// the only copy of the state.
+#include <windows.h>
+
+#include "platform/controls.h"
+
+namespace pakto::win32 {
+
+std::string ControlText(HWND window);
+void SetControlText(HWND window, const std::string& text);
+
+template <class Interface>
+class WindowControl : public Interface {
+public:
+    explicit WindowControl(HWND window) : window_(window) {}
+    void SetEnabled(bool enabled) override { EnableWindow(window_, enabled); }
+    bool IsEnabled() const override { return IsWindowEnabled(window_); }
+    HWND Window() const { return window_; }
+
+protected:
+    HWND window_;
+};
+
+class Button : public WindowControl<IButton> {
+public:
+    using WindowControl::WindowControl;
+};
+
+class Panel : public WindowControl<IPanel> {
+public:
+    using WindowControl::WindowControl;
+};
+
+class CheckBox : public WindowControl<ICheckBox> {
+public:
+    using WindowControl::WindowControl;
+    bool IsChecked() const override;
+    void SetChecked(bool checked) override;
+};
+
+class Edit : public WindowControl<IEdit> {
+public:
+    using WindowControl::WindowControl;
+    std::string Text() const override { return ControlText(window_); }
+    void SetText(const std::string& text) override { SetControlText(window_, text); }
+    void SetColour(Colour colour) override;
+    // The background brush for WM_CTLCOLOREDIT / WM_CTLCOLORSTATIC.
+    HBRUSH Background(HDC dc) const;
+
+private:
+    Colour colour_ = Colour::Window;
+};
+
+class ListBox : public WindowControl<IListBox> {
+public:
+    using WindowControl::WindowControl;
+    int Count() const override;
+    std::string Item(int index) const override;
+    void Add(const std::string& item) override;
+    void Remove(int index) override;
+    void Clear() override;
+    int SelectedIndex() const override;
+    void AcceptDroppedFiles() override;
+};
+
+class DropDownList : public WindowControl<IDropDownList> {
+public:
+    using WindowControl::WindowControl;
+    int Count() const override;
+    std::string Item(int index) const override;
+    void Add(const std::string& item) override;
+    int SelectedIndex() const override;
+    void Select(int index) override;
+    std::string Text() const override;
+};
+
+class Label : public ILabel {
+public:
+    explicit Label(HWND window) : window_(window) {}
+    std::string Text() const override { return ControlText(window_); }
+    void SetText(const std::string& text) override { SetControlText(window_, text); }
+
+private:
+    HWND window_;
+};
+
+class FormWindow : public IFormWindow {
+public:
+    explicit FormWindow(HWND window) : window_(window) {}
+    std::string Caption() const override { return ControlText(window_); }
+    void SetCaption(const std::string& caption) override { SetControlText(window_, caption); }
+    void SetPosition(int left, int top) override;
+    void SetTopmost(bool topmost) override;
+    bool IsTopmost() const override;
+    void Close() override;
+
+private:
+    HWND window_;
+};
+
+}  // namespace pakto::win32

@@ -1,0 +1,151 @@
+#include "platform/win32/designed_form.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/win32/text.h"
+
+namespace pakto::win32 {
+namespace {
+
+constexpr wchar_t kPanelClass[] = L"PaktoPanel";
+constexpr int kDropDownListRows = 8;
+constexpr int kDesignItemHeight = 13;
+constexpr int kDesignFontHeight = -11;
+
+// A container that draws a lowered outer bevel and hands its controls' notifications to the form.
+LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+        return SendMessageW(GetParent(window), message, wParam, lParam);
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT client;
+        GetClientRect(window, &client);
+        DrawEdge(dc, &client, BDR_SUNKENOUTER, BF_RECT);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+struct WindowKind {
+    const wchar_t* className;
+    DWORD style;
+    DWORD exStyle;
+};
+
+WindowKind KindOf(const ControlDesign& control) {
+    const DWORD tab = control.tabOrder >= 0 ? WS_TABSTOP : 0;
+    const DWORD labelAlign = control.align == TextAlign::Centre ? SS_CENTER : SS_LEFT;
+    switch (control.kind) {
+    case ControlKind::ListBox:
+        return {L"LISTBOX", tab | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS,
+                WS_EX_CLIENTEDGE};
+    case ControlKind::Button:
+        return {L"BUTTON", tab | BS_PUSHBUTTON, 0};
+    case ControlKind::CheckBox:
+        return {L"BUTTON", tab | BS_AUTOCHECKBOX, 0};
+    case ControlKind::Edit:
+        return {L"EDIT", tab | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case ControlKind::PasswordEdit:
+        return {L"EDIT", tab | ES_AUTOHSCROLL | ES_PASSWORD, WS_EX_CLIENTEDGE};
+    case ControlKind::DropDownList:
+        return {L"COMBOBOX", tab | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0};
+    case ControlKind::Label:
+        return {L"STATIC", labelAlign | SS_CENTERIMAGE | SS_NOPREFIX, 0};
+    case ControlKind::Panel:
+        return {kPanelClass, 0, WS_EX_CONTROLPARENT};
+    case ControlKind::Bevel:
+        return {L"STATIC", SS_ETCHEDHORZ, 0};
+    }
+    return {L"STATIC", 0, 0};
+}
+
+std::vector<const ControlDesign*> InCreationOrder(const FormDesign& design) {
+    std::vector<const ControlDesign*> order;
+    for (const auto& control : design.controls) order.push_back(&control);
+    // parents before their children, then tab order within each parent
+    std::stable_sort(order.begin(), order.end(), [](const ControlDesign* a, const ControlDesign* b) {
+        if ((a->parentId != 0) != (b->parentId != 0)) return a->parentId == 0;
+        return ComesBeforeInTabOrder(*a, *b);
+    });
+    return order;
+}
+
+}  // namespace
+
+void RegisterDesignClasses() {
+    WNDCLASSEXW panel{};
+    panel.cbSize = sizeof panel;
+    panel.lpfnWndProc = PanelProc;
+    panel.hInstance = GetModuleHandleW(nullptr);
+    panel.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    panel.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    panel.lpszClassName = kPanelClass;
+    RegisterClassExW(&panel);
+}
+
+int ScaleForDpi(int pixels, UINT dpi) {
+    return MulDiv(pixels, static_cast<int>(dpi), 96);
+}
+
+SIZE WindowSizeFor(const FormDesign& design, DWORD style, DWORD exStyle, UINT dpi) {
+    RECT rect{0, 0, ScaleForDpi(design.clientWidth, dpi), ScaleForDpi(design.clientHeight, dpi)};
+    AdjustWindowRectExForDpi(&rect, style, FALSE, exStyle, dpi);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+DesignedControls::DesignedControls(const FormDesign& design, HWND form) : design_(design), form_(form) {
+    for (const ControlDesign* control : InCreationOrder(design)) {
+        const WindowKind kind = KindOf(*control);
+        const HWND parent = control->parentId ? windows_.at(control->parentId) : form;
+        DWORD style = WS_CHILD | WS_VISIBLE | kind.style | (control->enabled ? 0 : WS_DISABLED);
+        HWND window = CreateWindowExW(kind.exStyle, kind.className, Widen(control->text).c_str(), style, 0, 0, 0, 0,
+                                      parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(control->id)),
+                                      GetModuleHandleW(nullptr), nullptr);
+        if (control->kind == ControlKind::CheckBox && control->checked) {
+            SendMessageW(window, BM_SETCHECK, BST_CHECKED, 0);
+        }
+        if (control->kind == ControlKind::PasswordEdit) SendMessageW(window, EM_SETPASSWORDCHAR, L'*', 0);
+        windows_[control->id] = window;
+    }
+    Layout(GetDpiForWindow(form));
+}
+
+void DesignedControls::Layout(UINT dpi) {
+    dpi_ = dpi ? dpi : 96;
+    font_.reset(CreateFontW(ScaleForDpi(kDesignFontHeight, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                            DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif"));
+    SendMessageW(form_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    for (const auto& control : design_.controls) {
+        HWND window = windows_.at(control.id);
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        const auto& b = control.bounds;
+        int height = ScaleForDpi(b.height, dpi_);
+        if (control.kind == ControlKind::DropDownList) {
+            height += ScaleForDpi(kDropDownListRows * kDesignItemHeight, dpi_);
+        }
+        MoveWindow(window, ScaleForDpi(b.left, dpi_), ScaleForDpi(b.top, dpi_), ScaleForDpi(b.width, dpi_), height,
+                   TRUE);
+        if (control.kind == ControlKind::ListBox) {
+            SendMessageW(window, LB_SETITEMHEIGHT, 0, ScaleForDpi(kDesignItemHeight, dpi_));
+        }
+        if (control.kind == ControlKind::DropDownList) {
+            SendMessageW(window, CB_SETITEMHEIGHT, 0, ScaleForDpi(kDesignItemHeight, dpi_));
+        }
+    }
+}
+
+}  // namespace pakto::win32

@@ -1,0 +1,40 @@
+#pragma once
+// Creates a form's controls from its design and lays them out for the window's DPI.
+#include <windows.h>
+
+#include <map>
+
+#include "platform/win32/handles.h"
+#include "ui/form_design.h"
+
+namespace pakto::win32 {
+
+// Registers the window classes the designs need (the panel container); call once per process.
+void RegisterDesignClasses();
+
+int ScaleForDpi(int pixels, UINT dpi);
+
+// The outer window size for the design's client area at a DPI.
+SIZE WindowSizeFor(const FormDesign& design, DWORD style, DWORD exStyle, UINT dpi);
+
+class DesignedControls {
+public:
+    // Creates every control of the design on the form window, in tab order within each parent.
+    DesignedControls(const FormDesign& design, HWND form);
+    DesignedControls(const DesignedControls&) = delete;
+    DesignedControls& operator=(const DesignedControls&) = delete;
+
+    HWND operator[](int id) const { return windows_.at(id); }
+    // Places and sizes every control, and the font, for the DPI.
+    void Layout(UINT dpi);
+    UINT Dpi() const { return dpi_; }
+
+private:
+    const FormDesign& design_;
+    HWND form_;
+    std::map<int, HWND> windows_;
+    UniqueFont font_;
+    UINT dpi_ = 96;
+};
+
+}  // namespace pakto::win32

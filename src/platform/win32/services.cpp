@@ -1,0 +1,100 @@
+#include "platform/win32/services.h"
+
+#include <shellapi.h>
+
+#include <array>
+#include <vector>
+
+#include "platform/win32/application.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/text.h"
+#include "ui/messages.h"
+
+namespace pakto::win32 {
+
+std::string ProfileReader::ReadString(const std::string& path, const std::string& section,
+                                      const std::string& key, const std::string& fallback) const {
+    std::array<wchar_t, kMaxValueLength + 1> buffer{};
+    const DWORD length = GetPrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(),
+                                                  Widen(fallback).c_str(), buffer.data(),
+                                                  static_cast<DWORD>(buffer.size()), Widen(path).c_str());
+    return Narrow(std::wstring_view(buffer.data(), length));
+}
+
+namespace {
+DWORD AttributesOf(const std::string& path) {
+    return GetFileAttributesW(Widen(path).c_str());
+}
+}  // namespace
+
+bool FileSystem::FileExists(const std::string& path) const {
+    const DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FileSystem::DirectoryExists(const std::string& path) const {
+    const DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void FileSystem::RemoveFile(const std::string& path) {
+    ::DeleteFileW(Widen(path).c_str());
+}
+
+std::string FileSystem::TempDirectory() const {
+    std::array<wchar_t, MAX_PATH + 1> buffer{};
+    const DWORD length = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+    // No usable temporary directory: the archive path is then left without a directory, which the
+    // archive job refuses with its message.
+    if (length == 0 || length >= buffer.size()) return {};
+    return Narrow(std::wstring_view(buffer.data(), length));
+}
+
+std::string Process::ExecutablePath() const {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length < buffer.size()) return Narrow(std::wstring_view(buffer.data(), length));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::vector<std::string> Process::Arguments() const {
+    int count = 0;
+    UniqueLocal memory{reinterpret_cast<HLOCAL>(CommandLineToArgvW(GetCommandLineW(), &count))};
+    auto* arguments = static_cast<wchar_t**>(static_cast<void*>(memory.get()));
+    std::vector<std::string> result;
+    for (int i = 1; arguments && i < count; ++i) result.push_back(Narrow(arguments[i]));
+    return result;
+}
+
+std::optional<FileVersion> Process::FileVersionOf(const std::string& path) const {
+    const std::wstring widePath = Widen(path);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(widePath.c_str(), &ignored);
+    if (size == 0) return std::nullopt;
+    std::vector<unsigned char> block(size);
+    if (!GetFileVersionInfoW(widePath.c_str(), 0, size, block.data())) return std::nullopt;
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info) {
+        return std::nullopt;
+    }
+    return FileVersion{HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),
+                       HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS)};
+}
+
+void Dialogs::Information(const std::string& text) {
+    // After a close request a box would close at once by itself: skip it.
+    if (application_.IsTerminated()) return;
+    MessageBoxW(application_.MainWindow(), Widen(text).c_str(), Widen(kInformationTitle).c_str(),
+                MB_OK | MB_ICONINFORMATION);
+}
+
+void Dialogs::ApplicationError(const std::string& text) {
+    if (application_.IsTerminated()) return;
+    MessageBoxW(application_.MainWindow(), Widen(text).c_str(), Widen(application_.Title()).c_str(),
+                MB_OK | MB_ICONERROR);
+}
+
+}  // namespace pakto::win32

@@ -1,0 +1,47 @@
+#pragma once
+// The main window on Win32: creates the designed window and its controls, and hands the window's
+// messages to the form's logic.
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+
+#include "platform/win32/application.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/designed_form.h"
+#include "ui/main_form.h"
+
+namespace pakto::win32 {
+
+class MainWindow {
+public:
+    static constexpr wchar_t kClassName[] = L"TfrmMain";
+
+    // Creates the window hidden and runs the form's creation handler.
+    MainWindow(Application& application, Services services, ProcessValues& values);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    HWND Window() const { return window_; }
+    TfrmMain& Form() { return *form_; }
+
+private:
+    struct Controls;
+
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void OnCommand(int id, int code);
+    // Runs a handler; an error it raises is shown in the application error box.
+    void Guarded(const std::function<void()>& handler);
+
+    Application& application_;
+    Services services_;
+    HWND window_ = nullptr;
+    std::unique_ptr<DesignedControls> designed_;
+    std::unique_ptr<Controls> controls_;
+    std::unique_ptr<FormWindow> formWindow_;
+    std::unique_ptr<TfrmMain> form_;
+};
+
+}  // namespace pakto::win32

@@ -1,0 +1,298 @@
+// A remote control for the end-to-end tests: reads commands from standard input, one per line with
+// tab-separated arguments, works the windows of other processes as a user would, and answers each
+// command with one line of JSON.
+#include <windows.h>
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/win32/text.h"
+
+namespace {
+
+using pakto::win32::Narrow;
+using pakto::win32::Widen;
+
+std::string Json(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string Json(bool value) { return value ? "true" : "false"; }
+std::string Json(long long value) { return std::to_string(value); }
+
+// GetWindowText does not ask another process's controls for their text; WM_GETTEXT does.
+std::string ControlText(HWND window) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
+                        &copied);
+    text.resize(copied);
+    return Narrow(text);
+}
+
+HWND ToWindow(const std::string& text) {
+    return reinterpret_cast<HWND>(static_cast<INT_PTR>(std::stoll(text)));
+}
+
+std::string Handle(HWND window) {
+    return std::to_string(reinterpret_cast<INT_PTR>(window));
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[128]{};
+    GetClassNameW(window, name, 128);
+    return name;
+}
+
+HWND FindControl(HWND root, int id) {
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    EnumChildWindows(
+        root,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (GetDlgCtrlID(child) == s->id) {
+                s->found = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::string Rect(const RECT& r) {
+    return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + "]";
+}
+
+std::string DescribeWindow(HWND window) {
+    if (!IsWindow(window)) return "{\"exists\":false}";
+    RECT rect, client;
+    GetWindowRect(window, &rect);
+    GetClientRect(window, &client);
+    const LONG exStyle = GetWindowLongW(window, GWL_EXSTYLE);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return "{\"exists\":true,\"visible\":" + Json(IsWindowVisible(window) != FALSE) +
+           ",\"enabled\":" + Json(IsWindowEnabled(window) != FALSE) + ",\"caption\":" + Json(ControlText(window)) +
+           ",\"class\":" + Json(Narrow(ClassOf(window))) + ",\"rect\":" + Rect(rect) + ",\"client\":" + Rect(client) +
+           ",\"style\":" + Json(static_cast<long long>(GetWindowLongW(window, GWL_STYLE))) +
+           ",\"exstyle\":" + Json(static_cast<long long>(exStyle)) +
+           ",\"topmost\":" + Json((exStyle & WS_EX_TOPMOST) != 0) + ",\"iconic\":" + Json(IsIconic(window) != FALSE) +
+           ",\"pid\":" + Json(static_cast<long long>(process)) + ",\"foreground\":" +
+           Json(GetForegroundWindow() == window) + "}";
+}
+
+std::string DescribeControls(HWND root) {
+    std::vector<std::string> entries;
+    EnumChildWindows(
+        root,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* list = reinterpret_cast<std::vector<std::string>*>(data);
+            RECT rect;
+            GetWindowRect(child, &rect);
+            MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+            const LONG style = GetWindowLongW(child, GWL_STYLE);
+            const std::wstring className = ClassOf(child);
+            std::string extra;
+            if (className == L"Button") {
+                extra = ",\"checked\":" + Json(SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED);
+            }
+            list->push_back("{\"id\":" + Json(static_cast<long long>(GetDlgCtrlID(child))) +
+                            ",\"hwnd\":" + Json(Handle(child)) + ",\"class\":" + Json(Narrow(className)) +
+                            ",\"text\":" + Json(ControlText(child)) + ",\"rect\":" + Rect(rect) +
+                            ",\"parent\":" + Json(static_cast<long long>(GetDlgCtrlID(GetParent(child)))) +
+                            ",\"enabled\":" + Json(IsWindowEnabled(child) != FALSE) +
+                            ",\"visible\":" + Json(IsWindowVisible(child) != FALSE) +
+                            ",\"style\":" + Json(static_cast<long long>(style)) + extra + "}");
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&entries));
+    std::string out = "[";
+    for (std::size_t i = 0; i < entries.size(); ++i) out += (i ? "," : "") + entries[i];
+    return out + "]";
+}
+
+std::string ListItems(HWND control) {
+    const bool combo = ClassOf(control) == L"ComboBox";
+    const UINT countMessage = combo ? CB_GETCOUNT : LB_GETCOUNT;
+    const UINT lengthMessage = combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN;
+    const UINT textMessage = combo ? CB_GETLBTEXT : LB_GETTEXT;
+    const UINT selectionMessage = combo ? CB_GETCURSEL : LB_GETCURSEL;
+    const auto count = SendMessageW(control, countMessage, 0, 0);
+    std::string out = "{\"items\":[";
+    for (LRESULT i = 0; i < count; ++i) {
+        const auto length = SendMessageW(control, lengthMessage, i, 0);
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        SendMessageW(control, textMessage, i, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<std::size_t>(length));
+        out += (i ? "," : "") + Json(Narrow(text));
+    }
+    return out + "],\"selected\":" + Json(static_cast<long long>(SendMessageW(control, selectionMessage, 0, 0))) + "}";
+}
+
+// A message box of any process: the standard dialog class, visible.
+HWND FindMessageBox(DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    do {
+        HWND found = nullptr;
+        EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                if (IsWindowVisible(window) && ClassOf(window) == L"#32770") {
+                    *reinterpret_cast<HWND*>(data) = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        if (found) return found;
+        Sleep(50);
+    } while (GetTickCount() - start < timeoutMs);
+    return nullptr;
+}
+
+std::string DescribeMessageBox(HWND box) {
+    if (!box) return "{\"found\":false}";
+    HWND text = GetDlgItem(box, 0xFFFF);
+    const bool hasIcon = [&] {
+        HWND icon = GetDlgItem(box, 0x14);
+        return icon && IsWindowVisible(icon);
+    }();
+    return "{\"found\":true,\"hwnd\":" + Json(Handle(box)) + ",\"title\":" + Json(ControlText(box)) +
+           ",\"text\":" + Json(text ? ControlText(text) : std::string{}) + ",\"icon\":" + Json(hasIcon) +
+           ",\"owner\":" + Json(Handle(GetWindow(box, GW_OWNER))) + "}";
+}
+
+HWND WaitForWindow(const std::wstring& className, const std::wstring& title, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    do {
+        HWND found = FindWindowW(className.empty() ? nullptr : className.c_str(), title.empty() ? nullptr : title.c_str());
+        if (found) return found;
+        Sleep(50);
+    } while (GetTickCount() - start < timeoutMs);
+    return nullptr;
+}
+
+std::string Ok() { return "{\"ok\":true}"; }
+
+std::string Run(const std::vector<std::string>& a) {
+    const std::string& command = a[0];
+    auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : std::string{}; };
+    if (command == "find") {
+        HWND found = WaitForWindow(Widen(arg(1)), Widen(arg(2)), static_cast<DWORD>(std::stoul(arg(3).empty() ? "0" : arg(3))));
+        return "{\"hwnd\":" + Json(found ? Handle(found) : std::string("0")) + "}";
+    }
+    if (command == "windows") {
+        // Top-level windows of a class, visible or not.
+        struct Search {
+            std::wstring className;
+            std::string found;
+        } search{Widen(arg(1)), {}};
+        EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(data);
+                if (ClassOf(window) == s->className) s->found += (s->found.empty() ? "" : ",") + Json(Handle(window));
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return "{\"hwnds\":[" + search.found + "]}";
+    }
+    if (command == "window") return DescribeWindow(ToWindow(arg(1)));
+    if (command == "controls") return DescribeControls(ToWindow(arg(1)));
+    if (command == "items") return ListItems(FindControl(ToWindow(arg(1)), std::stoi(arg(2))));
+    if (command == "text") return "{\"text\":" + Json(ControlText(FindControl(ToWindow(arg(1)), std::stoi(arg(2))))) + "}";
+    if (command == "settext") {
+        HWND control = FindControl(ToWindow(arg(1)), std::stoi(arg(2)));
+        SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Widen(arg(3)).c_str()));
+        return Ok();
+    }
+    if (command == "click") {
+        // As a user's click: a check box changes its tick, then its parent hears of the click.
+        HWND control = FindControl(ToWindow(arg(1)), std::stoi(arg(2)));
+        if (!control || !IsWindowEnabled(control)) return "{\"ok\":false}";
+        const LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+        if (ClassOf(control) == L"Button" && type == BS_AUTOCHECKBOX) {
+            const bool checked = SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            SendMessageW(control, BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
+        }
+        PostMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(control));
+        return Ok();
+    }
+    if (command == "select") {
+        HWND control = FindControl(ToWindow(arg(1)), std::stoi(arg(2)));
+        const bool combo = ClassOf(control) == L"ComboBox";
+        SendMessageW(control, combo ? CB_SETCURSEL : LB_SETCURSEL, std::stoi(arg(3)), 0);
+        return Ok();
+    }
+    if (command == "msgbox") return DescribeMessageBox(FindMessageBox(static_cast<DWORD>(std::stoul(arg(1)))));
+    if (command == "press") {
+        PostMessageW(ToWindow(arg(1)), WM_COMMAND, MAKEWPARAM(std::stoi(arg(2)), BN_CLICKED), 0);
+        return Ok();
+    }
+    if (command == "post") {
+        PostMessageW(ToWindow(arg(1)), static_cast<UINT>(std::stoul(arg(2))), static_cast<WPARAM>(std::stoull(arg(3))),
+                     static_cast<LPARAM>(std::stoll(arg(4))));
+        return Ok();
+    }
+    if (command == "close") {
+        PostMessageW(ToWindow(arg(1)), WM_CLOSE, 0, 0);
+        return Ok();
+    }
+    if (command == "park") {
+        // Focus follows the pointer without a window manager: keep it off the windows under test.
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        return Ok();
+    }
+    if (command == "foreground") return "{\"hwnd\":" + Json(Handle(GetForegroundWindow())) + "}";
+    return "{\"error\":" + Json("unknown command " + command) + "}";
+}
+
+}  // namespace
+
+int wmain() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::vector<std::string> arguments;
+        std::stringstream stream(line);
+        std::string part;
+        while (std::getline(stream, part, '\t')) arguments.push_back(part);
+        if (arguments[0] == "exit") break;
+        std::string answer;
+        try {
+            answer = Run(arguments);
+        } catch (const std::exception& error) {
+            answer = "{\"error\":" + Json(std::string(error.what())) + "}";
+        }
+        std::cout << answer << std::endl;
+    }
+    return 0;
+}

@@ -1,0 +1,96 @@
+// Stands in for the mail client in the end-to-end tests. It records the command line it was started
+// with, notes whether the attached file existed at that moment, and after a delay opens a window with
+// the editor title the test asks for. Settings come from the environment:
+//   PAKTO_STANDIN_LOG       file that receives one JSON line per start
+//   PAKTO_STANDIN_TITLE     title of the editor window (default "Neue Nachricht")
+//   PAKTO_STANDIN_DELAY_MS  delay before the window opens (default 300; -1: never opens one)
+//   PAKTO_STANDIN_LIFE_MS   how long the window stays open (default 20000)
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/win32/text.h"
+
+namespace {
+
+using pakto::win32::Narrow;
+
+std::wstring Environment(const wchar_t* name, const std::wstring& fallback) {
+    wchar_t buffer[4096];
+    const DWORD length = GetEnvironmentVariableW(name, buffer, 4096);
+    return length == 0 || length >= 4096 ? fallback : std::wstring(buffer, length);
+}
+
+std::string JsonText(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The text between FILE=" and the next double quote.
+std::wstring Attachment(const std::wstring& commandLine) {
+    const auto start = commandLine.find(L"FILE=\"");
+    if (start == std::wstring::npos) return {};
+    const auto begin = start + 6;
+    const auto end = commandLine.find(L'"', begin);
+    return commandLine.substr(begin, end == std::wstring::npos ? std::wstring::npos : end - begin);
+}
+
+void Record(const std::wstring& logPath) {
+    if (logPath.empty()) return;
+    const std::wstring commandLine = GetCommandLineW();
+    const std::wstring attachment = Attachment(commandLine);
+    const DWORD attributes = GetFileAttributesW(attachment.c_str());
+    const bool exists = !attachment.empty() && attributes != INVALID_FILE_ATTRIBUTES;
+    const std::string line = "{\"commandLine\":" + JsonText(Narrow(commandLine)) + ",\"attachment\":" +
+                             JsonText(Narrow(attachment)) + ",\"attachmentExisted\":" + (exists ? "true" : "false") +
+                             ",\"pid\":" + std::to_string(GetCurrentProcessId()) + "}\n";
+    HANDLE file = CreateFileW(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+LRESULT CALLBACK EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER || message == WM_CLOSE) {
+        DestroyWindow(window);
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    Record(Environment(L"PAKTO_STANDIN_LOG", L""));
+    const int delay = std::stoi(Environment(L"PAKTO_STANDIN_DELAY_MS", L"300"));
+    if (delay < 0) return 0;
+    Sleep(static_cast<DWORD>(delay));
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = EditorProc;
+    windowClass.hInstance = instance;
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    windowClass.lpszClassName = L"StandinMailEditor";
+    RegisterClassW(&windowClass);
+    const std::wstring title = Environment(L"PAKTO_STANDIN_TITLE", L"Neue Nachricht");
+    HWND window = CreateWindowExW(0, L"StandinMailEditor", title.c_str(), WS_OVERLAPPEDWINDOW, 400, 300, 400, 300,
+                                  nullptr, nullptr, instance, nullptr);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    SetTimer(window, 1, static_cast<UINT>(std::stoi(Environment(L"PAKTO_STANDIN_LIFE_MS", L"20000"))), nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}

@@ -1,0 +1,102 @@
+#pragma once
+// In-memory platform for the native tests.
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_controls.h"
+#include "platform/services.h"
+
+namespace pakto::fakes {
+
+inline std::string AsciiLower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// Profile files as maps of (file, section, key) to values already stripped as the real reader
+// strips them. Every lookup is journaled, so tests see that nothing is cached.
+class FakeProfileReader : public IProfileReader {
+public:
+    explicit FakeProfileReader(Journal& journal) : journal_(journal) {}
+    void Set(const std::string& path, const std::string& section, const std::string& key,
+             const std::string& value) {
+        values_[Key(path, section, key)] = value;
+    }
+    void Remove(const std::string& path, const std::string& section, const std::string& key) {
+        values_.erase(Key(path, section, key));
+    }
+    std::string ReadString(const std::string& path, const std::string& section, const std::string& key,
+                           const std::string& fallback) const override {
+        journal_.push_back("Read " + key);
+        const auto found = values_.find(Key(path, section, key));
+        return found == values_.end() ? fallback : found->second.substr(0, kMaxValueLength);
+    }
+
+private:
+    static std::string Key(const std::string& path, const std::string& section, const std::string& key) {
+        return path + "|" + AsciiLower(section) + "|" + AsciiLower(key);
+    }
+    Journal& journal_;
+    std::map<std::string, std::string> values_;
+};
+
+class FakeFileSystem : public IFileSystem {
+public:
+    bool FileExists(const std::string& path) const override { return files.count(path) > 0; }
+    bool DirectoryExists(const std::string& path) const override { return directories.count(path) > 0; }
+    void RemoveFile(const std::string& path) override {
+        deleted.push_back(path);
+        files.erase(path);
+    }
+    std::string TempDirectory() const override { return tempDirectory; }
+
+    std::set<std::string> files;
+    std::set<std::string> directories;
+    std::vector<std::string> deleted;
+    std::string tempDirectory = "C:\\Temp\\";
+};
+
+class FakeProcess : public IProcess {
+public:
+    std::string ExecutablePath() const override { return executablePath; }
+    std::vector<std::string> Arguments() const override { return arguments; }
+    std::optional<FileVersion> FileVersionOf(const std::string& path) const override {
+        return path == executablePath ? version : std::nullopt;
+    }
+
+    std::string executablePath = "C:\\Programme\\Pakto\\Pakto.exe";
+    std::vector<std::string> arguments;
+    std::optional<FileVersion> version = FileVersion{1, 0, 9, 0};
+};
+
+class FakeApplication : public IApplication {
+public:
+    void SetTitle(const std::string& text) override { title = text; }
+    void SetShowMainFormOnStart(bool show) override { showMainFormOnStart = show; }
+    void ProcessMessages() override {
+        ++messagePumps;
+        if (onProcessMessages) onProcessMessages();
+    }
+
+    std::string title;
+    bool showMainFormOnStart = true;
+    int messagePumps = 0;
+    std::function<void()> onProcessMessages;
+};
+
+class FakeDialogs : public IDialogs {
+public:
+    void Information(const std::string& text) override { information.push_back(text); }
+    void ApplicationError(const std::string& text) override { errors.push_back(text); }
+
+    std::vector<std::string> information;
+    std::vector<std::string> errors;
+};
+
+}  // namespace pakto::fakes

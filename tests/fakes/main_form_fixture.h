@@ -1,0 +1,55 @@
+#pragma once
+// A main window on fakes: every control and platform service in memory.
+#include "fakes/fake_platform.h"
+#include "ui/main_form.h"
+
+namespace pakto::fakes {
+
+struct MainFormFixture {
+    Journal journal;
+    FakeFormWindow window{journal};
+    FakeListBox ListBox{&journal};
+    FakeButton btn_Close, btn_Mail, btn_Archive, btn_Delete, btn_Clear, btn_About;
+    FakePanel Panel;
+    FakeCheckBox cbx_AutoClose, cbx_DeleteArchive, cbx_AlwaysVisible, cbx_Passwort, cbx_DynArcName;
+    FakeDropDownList cmb_Accounts;
+    FakeEdit edt_Archive, edt_Passwort;
+    FakeLabel lbl_Status;
+
+    FakeProfileReader profile{journal};
+    FakeFileSystem files;
+    FakeProcess process;
+    FakeApplication application;
+    FakeDialogs dialogs;
+    ProcessValues values;
+
+    TfrmMain form{window,
+                  MainFormControls{ListBox, btn_Close, btn_Mail, btn_Archive, btn_Delete, btn_Clear, Panel,
+                                   cbx_AutoClose, cmb_Accounts, edt_Archive, cbx_DeleteArchive, lbl_Status,
+                                   cbx_AlwaysVisible, btn_About, cbx_Passwort, edt_Passwort, cbx_DynArcName},
+                  Services{profile, files, process, application, dialogs},
+                  values};
+
+    static constexpr const char* kIniPath = "C:\\Programme\\Pakto\\Pakto.ini";
+
+    MainFormFixture() {
+        // As designed, before the settings are applied.
+        btn_Mail.SetEnabled(false);
+        edt_Passwort.SetEnabled(false);
+        edt_Passwort.SetColour(Colour::ButtonFace);
+        cbx_DeleteArchive.SetChecked(true);
+        cbx_AutoClose.SetChecked(true);
+    }
+
+    void SetSetting(const std::string& key, const std::string& value) {
+        profile.Set(kIniPath, "Optionen", key, value);
+    }
+
+    std::vector<IControl*> WorkingControls() {
+        return {&Panel,         &btn_Clear,    &btn_Delete,        &btn_Archive,       &btn_Mail,
+                &btn_About,     &btn_Close,    &edt_Archive,       &cmb_Accounts,      &ListBox,
+                &cbx_DeleteArchive, &cbx_AutoClose, &cbx_AlwaysVisible, &cbx_Passwort, &cbx_DynArcName};
+    }
+};
+
+}  // namespace pakto::fakes

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fakes/fake_platform.h"
+#include "platform/win32/services.h"
+#include "ui/main_form_design.h"
+#include "ui/win32/main_window.h"
+#include "win_test_support.h"
+
+namespace pakto {
+namespace {
+
+using wintest::ClassOf;
+using wintest::RectInParent;
+
+class MainWindowTest : public testing::Test {
+protected:
+    MainWindowTest() { process.executablePath = temp.Utf8(L"Pakto.exe"); }
+
+    win32::MainWindow& Create() {
+        window = std::make_unique<win32::MainWindow>(
+            application, Services{profile, files, process, application, dialogs}, values);
+        return *window;
+    }
+    HWND Control(int id) const {
+        HWND main = window->Window();
+        HWND direct = GetDlgItem(main, id);
+        return direct ? direct : GetDlgItem(GetDlgItem(main, kIdPanel), id);
+    }
+
+    wintest::TempDirectory temp;
+    win32::Application application;
+    win32::ProfileReader profile;
+    win32::FileSystem files;
+    fakes::FakeProcess process;
+    fakes::FakeDialogs dialogs;
+    ProcessValues values;
+    std::unique_ptr<win32::MainWindow> window;
+};
+
+struct ExpectedClass {
+    const wchar_t* className;
+    LONG buttonType;
+};
+
+ExpectedClass ClassFor(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::ListBox: return {L"ListBox", -1};
+    case ControlKind::Button: return {L"Button", BS_PUSHBUTTON};
+    case ControlKind::CheckBox: return {L"Button", BS_AUTOCHECKBOX};
+    case ControlKind::Edit:
+    case ControlKind::PasswordEdit: return {L"Edit", -1};
+    case ControlKind::DropDownList: return {L"ComboBox", -1};
+    case ControlKind::Label:
+    case ControlKind::Bevel: return {L"Static", -1};
+    case ControlKind::Panel: return {L"PaktoPanel", -1};
+    }
+    return {L"", -1};
+}
+
+TEST_F(MainWindowTest, WindowIsAsDesigned) {
+    HWND main = Create().Window();
+    RECT client;
+    GetClientRect(main, &client);
+    EXPECT_EQ(client.right, 333);
+    EXPECT_EQ(client.bottom, 226);
+    const LONG style = GetWindowLongW(main, GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_TRUE(GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_EQ(ClassOf(main), L"TfrmMain");
+    EXPECT_EQ(win32::ControlText(main), "Pakto 1.0.9");
+}
+
+TEST_F(MainWindowTest, ControlsHaveTheirDesignedKindPlaceTextAndState) {
+    Create();
+    for (const auto& design : MainFormDesign().controls) {
+        SCOPED_TRACE(std::string(design.name));
+        HWND control = Control(design.id);
+        ASSERT_TRUE(control);
+        const ExpectedClass expected = ClassFor(design.kind);
+        EXPECT_EQ(ClassOf(control), expected.className);
+        const LONG style = GetWindowLongW(control, GWL_STYLE);
+        if (expected.buttonType >= 0) {
+            EXPECT_EQ(style & BS_TYPEMASK, expected.buttonType);
+        }
+        if (design.kind == ControlKind::PasswordEdit) {
+            EXPECT_TRUE(style & ES_PASSWORD);
+        }
+        if (design.kind == ControlKind::DropDownList) {
+            EXPECT_EQ(style & 3, CBS_DROPDOWNLIST);
+        }
+        if (design.kind == ControlKind::ListBox) {
+            EXPECT_TRUE(style & LBS_SORT);
+        }
+
+        const RECT rect = RectInParent(control);
+        EXPECT_EQ(rect.left, design.bounds.left);
+        EXPECT_EQ(rect.top, design.bounds.top);
+        EXPECT_EQ(rect.right - rect.left, design.bounds.width);
+        if (design.kind == ControlKind::DropDownList) {
+            // the closed height follows the font
+            EXPECT_NEAR(rect.bottom - rect.top, design.bounds.height, 4);
+        } else {
+            EXPECT_EQ(rect.bottom - rect.top, design.bounds.height);
+        }
+        if (design.kind != ControlKind::Edit) {
+            EXPECT_EQ(win32::ControlText(control), design.text);
+        }
+        EXPECT_EQ(IsWindowEnabled(control) != FALSE, design.enabled);
+    }
+}
+
+TEST_F(MainWindowTest, SettingsFromTheFileBesideTheExecutableApply) {
+    temp.Write(L"Pakto.ini", "[Optionen]\r\nFensterX=0x20\r\nFensterY=40\r\nArchiv=C:\\Ablage\\Paket.zip\r\n"
+                             "Loeschen=1\r\nMinimiert= 1 \r\n");
+    HWND main = Create().Window();
+    RECT rect;
+    GetWindowRect(main, &rect);
+    EXPECT_EQ(rect.left, 32);
+    EXPECT_EQ(rect.top, 40);
+    EXPECT_EQ(win32::ControlText(Control(kIdEdtArchive)), "C:\\Ablage\\Paket.zip");
+    EXPECT_EQ(SendMessageW(Control(kIdCbxDeleteArchive), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(Control(kIdCbxAutoClose), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_FALSE(application.ShowMainFormOnStart());
+}
+
+TEST_F(MainWindowTest, TabOrderRunsThroughButtonsListThenPanelSkippingDisabled) {
+    HWND main = Create().Window();
+    auto sequence = [&] {
+        std::vector<int> ids;
+        HWND start = Control(kIdBtnArchive);
+        HWND current = start;
+        do {
+            ids.push_back(GetDlgCtrlID(current));
+            current = GetNextDlgTabItem(main, current, FALSE);
+        } while (current && current != start && ids.size() < 30);
+        return ids;
+    };
+    EXPECT_EQ(sequence(), (std::vector<int>{kIdBtnArchive, kIdBtnDelete, kIdBtnClear, kIdBtnAbout, kIdBtnClose,
+                                            kIdListBox, kIdEdtArchive, kIdCbxDeleteArchive, kIdCmbAccounts,
+                                            kIdCbxPasswort, kIdCbxAutoClose, kIdCbxAlwaysVisible,
+                                            kIdCbxDynArcName}));
+    EnableWindow(Control(kIdBtnMail), TRUE);
+    EnableWindow(Control(kIdEdtPasswort), TRUE);
+    EXPECT_EQ(sequence(), (std::vector<int>{kIdBtnArchive, kIdBtnMail, kIdBtnDelete, kIdBtnClear, kIdBtnAbout,
+                                            kIdBtnClose, kIdListBox, kIdEdtArchive, kIdCbxDeleteArchive,
+                                            kIdCmbAccounts, kIdCbxPasswort, kIdEdtPasswort, kIdCbxAutoClose,
+                                            kIdCbxAlwaysVisible, kIdCbxDynArcName}));
+}
+
+TEST_F(MainWindowTest, PasswordBoxClickReachesTheFormThroughThePanel) {
+    Create();
+    HWND box = Control(kIdCbxPasswort);
+    HWND field = Control(kIdEdtPasswort);
+    SendMessageW(box, BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsWindowEnabled(field));
+    SendMessageW(box, BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(field));
+}
+
+TEST_F(MainWindowTest, BusyStateLocksThePanelButLeavesThePasswordFieldItsOwnState) {
+    auto& main = Create();
+    SendMessageW(Control(kIdCbxPasswort), BM_CLICK, 0, 0);
+    main.Form().ToggleControls();
+    for (int id : {kIdPanel, kIdBtnClear, kIdBtnDelete, kIdBtnArchive, kIdBtnMail, kIdBtnAbout, kIdBtnClose,
+                   kIdEdtArchive, kIdCmbAccounts, kIdListBox, kIdCbxDeleteArchive, kIdCbxAutoClose,
+                   kIdCbxAlwaysVisible, kIdCbxPasswort, kIdCbxDynArcName}) {
+        EXPECT_FALSE(IsWindowEnabled(Control(id))) << id;
+    }
+    EXPECT_TRUE(IsWindowEnabled(Control(kIdEdtPasswort)));
+    main.Form().ToggleControls();
+    EXPECT_TRUE(IsWindowEnabled(Control(kIdBtnMail)));
+    EXPECT_TRUE(IsWindowEnabled(Control(kIdPanel)));
+}
+
+TEST_F(MainWindowTest, UsesTheDesignedFont) {
+    Create();
+    HWND label = Control(kIdLabel1);
+    auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
+    ASSERT_TRUE(font);
+    LOGFONTW logical{};
+    GetObjectW(font, sizeof logical, &logical);
+    EXPECT_EQ(logical.lfHeight, -11);
+    EXPECT_STREQ(logical.lfFaceName, L"MS Sans Serif");
+}
+
+}  // namespace
+}  // namespace pakto
