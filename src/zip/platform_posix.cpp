@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -73,7 +74,9 @@ private:
 class PosixSource : public IInputSource {
 public:
     std::unique_ptr<IInputFile> Open(const std::string& path, FileInfo& info) override {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // packing should not count as access; the flag is only allowed on one's own files
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+        if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) ThrowErrno();
         auto file = std::make_unique<PosixInputFile>(fd);
         struct stat st {};
@@ -83,7 +86,8 @@ public:
         info.size = static_cast<std::uint64_t>(st.st_size);
         info.times.modified = FileTimeTicks(st.st_mtim);
         info.times.accessed = FileTimeTicks(st.st_atim);
-        info.times.created = FileTimeTicks(st.st_ctim);
+        // no creation time here; the change time is the nearest, but never after the last write (as Wine has it)
+        info.times.created = std::min(FileTimeTicks(st.st_ctim), info.times.modified);
         info.dosTime = LocalDosTime(st.st_mtim.tv_sec);
         info.attributes = 0;
         if ((st.st_mode & 0222) == 0) info.attributes |= kAttributeReadOnly;
