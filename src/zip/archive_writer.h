@@ -1,0 +1,44 @@
+#pragma once
+// Packs files into one zip archive, optionally AES-256 (WinZip AE-2) or ZipCrypto encrypted.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pakto::zip {
+
+class IInputSource;
+class IOutput;
+
+enum class Encryption { Aes256, ZipCrypto };
+
+const std::vector<std::string>& DefaultStoreSuffixes();
+
+struct Options {
+    int level = 6;  // 0 stores; 1..9 deflate at that level; any other value means 6
+    std::vector<std::string> storeSuffixes = DefaultStoreSuffixes();  // lower case, no dot
+    std::optional<std::string> password;  // raw bytes as typed (the caller converts to the ANSI code page)
+    Encryption encryption = Encryption::Aes256;
+    unsigned threads = 0;  // 0: all cores
+    // Called on the thread that called WriteArchive, at most about 20 times a second, last with (total, total).
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+};
+
+struct Result {
+    bool ok = false;
+    std::string file;     // the path concerned by a failure
+    std::string message;  // German, for the end user
+};
+
+// Writes the archive at archivePath (UTF-8) from the files (UTF-8 paths), in list order. On failure
+// nothing is left at archivePath (an existing archive there stays as it was).
+Result WriteArchive(const std::string& archivePath, const std::vector<std::string>& files,
+                    const Options& options);
+
+// The same into any output, reading through any source; the output is written from offset 0.
+// archiveName only serves the messages.
+Result WriteArchiveTo(IOutput& output, const std::string& archiveName, IInputSource& source,
+                      const std::vector<std::string>& files, const Options& options);
+
+}  // namespace pakto::zip

@@ -1,0 +1,63 @@
+#include "zip/deflate_blocks.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+namespace pakto::zip {
+namespace {
+
+constexpr std::size_t kProbeSize = 64 * 1024;
+
+}  // namespace
+
+Deflater::Deflater(int level) : stream_(std::make_unique<z_stream>()) {
+    // raw deflate: the zip entry carries no zlib header
+    if (deflateInit2(stream_.get(), level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
+}
+
+Deflater::~Deflater() { deflateEnd(stream_.get()); }
+
+void Deflater::Compress(std::span<const std::uint8_t> dictionary, std::span<const std::uint8_t> data, bool last,
+                        std::vector<std::uint8_t>& out) {
+    deflateReset(stream_.get());
+    if (!dictionary.empty())
+        deflateSetDictionary(stream_.get(), dictionary.data(), static_cast<uInt>(dictionary.size()));
+    // room for the worst case and the sync marker
+    out.resize(deflateBound(stream_.get(), static_cast<uLong>(data.size())) + 16);
+    stream_->next_in = const_cast<Bytef*>(data.data());
+    stream_->avail_in = static_cast<uInt>(data.size());
+    stream_->next_out = out.data();
+    stream_->avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(stream_.get(), last ? Z_FINISH : Z_SYNC_FLUSH);
+    if ((last && result != Z_STREAM_END) || (!last && result != Z_OK) || stream_->avail_in != 0)
+        throw std::runtime_error("deflate failed");
+    out.resize(out.size() - stream_->avail_out);
+}
+
+bool LooksIncompressible(std::span<const std::uint8_t> data) {
+    const auto sample = data.first(std::min(data.size(), kProbeSize));
+    Deflater probe(1);
+    std::vector<std::uint8_t> out;
+    probe.Compress({}, sample, true, out);
+    return out.size() * 100 >= sample.size() * 99;
+}
+
+std::uint32_t Crc32(std::span<const std::uint8_t> data, std::uint32_t crc) {
+    while (!data.empty()) {
+        const auto n = std::min<std::size_t>(data.size(), std::numeric_limits<uInt>::max());
+        crc = static_cast<std::uint32_t>(crc32(crc, data.data(), static_cast<uInt>(n)));
+        data = data.subspan(n);
+    }
+    return crc;
+}
+
+std::uint32_t Crc32Combine(std::uint32_t first, std::uint32_t second, std::size_t secondLength) {
+    return static_cast<std::uint32_t>(crc32_combine(first, second, static_cast<z_off_t>(secondLength)));
+}
+
+}  // namespace pakto::zip

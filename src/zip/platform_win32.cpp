@@ -1,0 +1,209 @@
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <cwctype>
+
+#include "zip/platform.h"
+
+namespace pakto::zip {
+namespace {
+
+const char* const kIsFolder = "Es ist ein Ordner, keine Datei.";
+
+std::wstring Widen(const std::string& text) {
+    if (text.empty()) return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
+    return out;
+}
+
+std::string Narrow(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
+    return out;
+}
+
+[[noreturn]] void ThrowLastError(DWORD error = GetLastError()) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = length ? std::wstring(buffer, length) : L"Fehler " + std::to_wstring(error);
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && std::iswspace(text.back())) text.pop_back();
+    throw IoError(Narrow(text));
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0) ThrowLastError();
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) ThrowLastError();
+    full.resize(written);
+    return full;
+}
+
+// Past MAX_PATH only names in the \\?\ form work.
+std::wstring LongPath(const std::string& path) {
+    const std::wstring full = FullPath(Widen(path));
+    if (full.starts_with(L"\\\\?\\")) return full;
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+    ~Handle() { Close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE Get() const { return handle_; }
+    bool Close() {
+        const bool ok = handle_ == INVALID_HANDLE_VALUE || CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+std::uint64_t Ticks(const FILETIME& t) { return (std::uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; }
+
+std::uint32_t LocalDosTime(const FILETIME& t) {
+    SYSTEMTIME utc{}, local{};
+    if (!FileTimeToSystemTime(&t, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+        return DosTime(1980, 1, 1, 0, 0, 0);
+    return DosTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
+}
+
+class WinInputFile : public IInputFile {
+public:
+    explicit WinInputFile(HANDLE handle) : handle_(handle) {}
+    std::size_t Read(std::span<std::uint8_t> buffer) override {
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(handle_.Get(), buffer.data(), want, &got, nullptr)) ThrowLastError();
+        return got;
+    }
+
+private:
+    Handle handle_;
+};
+
+class WinSource : public IInputSource {
+public:
+    std::unique_ptr<IInputFile> Open(const std::string& path, FileInfo& info) override {
+        // others may go on writing, renaming or deleting the file while it is packed;
+        // backup semantics opens a folder too, so it can be told apart
+        const HANDLE raw = CreateFileW(LongPath(path).c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (raw == INVALID_HANDLE_VALUE) ThrowLastError();
+        auto file = std::make_unique<WinInputFile>(raw);
+        BY_HANDLE_FILE_INFORMATION data{};
+        if (!GetFileInformationByHandle(raw, &data)) ThrowLastError();
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) throw IoError(kIsFolder);
+        info.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+        info.times = {Ticks(data.ftLastWriteTime), Ticks(data.ftLastAccessTime), Ticks(data.ftCreationTime)};
+        info.dosTime = LocalDosTime(data.ftLastWriteTime);
+        info.attributes = static_cast<std::uint8_t>(data.dwFileAttributes & (kAttributeReadOnly | kAttributeHidden));
+        return file;
+    }
+
+    std::uint64_t Size(const std::string& path) override {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesExW(LongPath(path).c_str(), GetFileExInfoStandard, &data)) ThrowLastError();
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) throw IoError(kIsFolder);
+        return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    }
+
+    std::string Identity(const std::string& path) override {
+        std::wstring full;
+        try {
+            full = FullPath(Widen(path));
+        } catch (const IoError&) {
+            return path;
+        }
+        CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+        return Narrow(full);
+    }
+};
+
+class WinArchiveFile : public ArchiveFile {
+public:
+    WinArchiveFile(std::wstring target, std::wstring temp, HANDLE handle)
+        : target_(std::move(target)), temp_(std::move(temp)), handle_(handle) {}
+    ~WinArchiveFile() override {
+        if (!committed_) {
+            handle_.Close();
+            DeleteFileW(temp_.c_str());
+        }
+    }
+
+    void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+        while (!data.empty()) {
+            OVERLAPPED at{};
+            at.Offset = static_cast<DWORD>(offset);
+            at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+            DWORD written = 0;
+            if (!WriteFile(handle_.Get(), data.data(), want, &written, &at)) ThrowLastError();
+            if (written == 0) ThrowLastError(ERROR_DISK_FULL);
+            data = data.subspan(written);
+            offset += written;
+        }
+    }
+
+    void Resize(std::uint64_t size) override {
+        LARGE_INTEGER position{};
+        position.QuadPart = static_cast<LONGLONG>(size);
+        if (!SetFilePointerEx(handle_.Get(), position, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_.Get()))
+            ThrowLastError();
+    }
+
+    void Commit() override {
+        if (!handle_.Close()) ThrowLastError();
+        if (!MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) ThrowLastError();
+        committed_ = true;
+    }
+
+private:
+    std::wstring target_;
+    std::wstring temp_;
+    Handle handle_;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<IInputSource> MakeFileSource() { return std::make_unique<WinSource>(); }
+
+std::unique_ptr<ArchiveFile> ArchiveFile::CreateBeside(const std::string& target) {
+    const std::wstring longTarget = LongPath(target);
+    for (int attempt = 0;; ++attempt) {
+        std::uint8_t random[4];
+        RandomBytes(random);
+        wchar_t suffix[16];
+        swprintf(suffix, 16, L".%02x%02x%02x%02x.tmp", random[0], random[1], random[2], random[3]);
+        std::wstring temp = longTarget + suffix;
+        const HANDLE handle = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) return std::make_unique<WinArchiveFile>(longTarget, std::move(temp), handle);
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS || attempt == 10) ThrowLastError(error);
+    }
+}
+
+void RandomBytes(std::span<std::uint8_t> out) {
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, out.data(), static_cast<ULONG>(out.size()),
+                                        BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        throw IoError("BCryptGenRandom");
+}
+
+}  // namespace pakto::zip

@@ -1,0 +1,293 @@
+#include "zip/archive_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "memory_files.h"
+#include "zip/crypto.h"
+#include "zip/deflate_blocks.h"
+
+namespace pakto::zip {
+namespace {
+
+using test::Le;
+using test::MemoryFile;
+using test::MemoryOutput;
+using test::MemorySource;
+using test::Parse;
+
+std::vector<std::uint8_t> Text(std::size_t size, unsigned seed = 1) {
+    static const char* words[] = {"Angebot ", "Rechnung ", "Kunde;", "Betrag ", "2024-01-", "\n", "EUR ", "<row/>"};
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> out;
+    while (out.size() < size) {
+        const char* w = words[random() % 8];
+        out.insert(out.end(), w, w + std::char_traits<char>::length(w));
+    }
+    out.resize(size);
+    return out;
+}
+
+std::vector<std::uint8_t> Noise(std::size_t size, unsigned seed = 2) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> out(size);
+    for (auto& b : out) b = static_cast<std::uint8_t>(random());
+    return out;
+}
+
+MemoryFile File(std::vector<std::uint8_t> data, std::uint8_t attributes = 0) {
+    MemoryFile f;
+    f.data = std::move(data);
+    f.info.attributes = attributes;
+    f.info.dosTime = 0x58A16C20;
+    f.info.times = {133000000000000000, 133000000010000000, 132000000000000000};
+    return f;
+}
+
+class WriterTest : public ::testing::Test {
+protected:
+    Result Write(const std::vector<std::string>& files, Options options = {}) {
+        output = MemoryOutput{};
+        return WriteArchiveTo(output, "out.zip", source, files, options);
+    }
+    MemorySource source;
+    MemoryOutput output;
+};
+
+TEST_F(WriterTest, ChoosesMethodBySuffixLevelAndContent) {
+    source.files["/d/brief.txt"] = File(Text(200000));
+    source.files["/d/bild.PNG"] = File(Text(200000));     // store suffix, though it would shrink
+    source.files["/d/zufall.bin"] = File(Noise(300000));  // incompressible, single block
+    source.files["/d/gross.bin"] = File(Noise(1500000));  // incompressible, several blocks
+    source.files["/d/leer.txt"] = File({});
+    source.files["/d/klein.txt"] = File({'a'});           // deflate would not make it smaller
+    const std::vector<std::string> files{"/d/brief.txt", "/d/bild.PNG", "/d/zufall.bin",
+                                         "/d/gross.bin", "/d/leer.txt", "/d/klein.txt"};
+    struct Case {
+        int level;
+        std::vector<int> methods;
+    };
+    for (const auto& c : {Case{6, {8, 0, 0, 0, 0, 0}}, Case{1, {8, 0, 0, 0, 0, 0}}, Case{0, {0, 0, 0, 0, 0, 0}},
+                          Case{42, {8, 0, 0, 0, 0, 0}}}) {
+        Options options;
+        options.level = c.level;
+        ASSERT_TRUE(Write(files, options).ok);
+        const auto archive = Parse(output.bytes);
+        ASSERT_EQ(archive.entries.size(), files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const auto& e = archive.entries[i];
+            EXPECT_EQ(e.method, c.methods[i]) << "level " << c.level << " " << e.name;
+            EXPECT_EQ(test::Extract(e), source.files[files[i]].data) << e.name;
+            EXPECT_EQ(e.crc, Crc32(source.files[files[i]].data)) << e.name;
+            EXPECT_EQ(e.versionNeeded, e.method == 8 ? 20 : 10);
+        }
+        EXPECT_FALSE(archive.zip64End);
+    }
+}
+
+TEST_F(WriterTest, HeadersCarryNamesTimesAndAttributes) {
+    source.files["C:\\Ordner\\Grüße.txt"] = File(Text(100), kAttributeReadOnly | kAttributeHidden);
+    source.files["/x/plain.txt"] = File(Text(100));
+    ASSERT_TRUE(Write({"C:\\Ordner\\Grüße.txt", "/x/plain.txt"}).ok);
+    const auto archive = Parse(output.bytes);
+    ASSERT_EQ(archive.entries.size(), 2u);
+    const auto& utf8 = archive.entries[0];
+    const auto& ascii = archive.entries[1];
+    EXPECT_EQ(utf8.name, "Grüße.txt");
+    EXPECT_EQ(utf8.flags & 0x0800, 0x0800);
+    EXPECT_EQ(ascii.name, "plain.txt");
+    EXPECT_EQ(ascii.flags & 0x0800, 0);
+    EXPECT_EQ(utf8.externalAttributes, 0x03u);
+    EXPECT_EQ(ascii.externalAttributes, 0u);
+    EXPECT_EQ(Le(utf8.localHeader.data() + 10, 4), 0x58A16C20u);
+    const auto& ntfs = utf8.centralExtras.at(0x000A);
+    ASSERT_EQ(ntfs.size(), 32u);
+    EXPECT_EQ(Le(ntfs.data() + 4, 2), 1u);
+    EXPECT_EQ(Le(ntfs.data() + 8, 8), 133000000000000000u);
+    EXPECT_EQ(Le(ntfs.data() + 16, 8), 133000000010000000u);
+    EXPECT_EQ(Le(ntfs.data() + 24, 8), 132000000000000000u);
+}
+
+TEST_F(WriterTest, SameBareNameGetsNumberSamePathIsStoredOnce) {
+    for (const char* path : {"/a/Bericht.txt", "/b/bericht.TXT", "/c/Bericht.txt"}) source.files[path] = File(Text(10));
+    ASSERT_TRUE(Write({"/a/Bericht.txt", "/b/bericht.TXT", "/a/Bericht.txt", "/c/Bericht.txt"}).ok);
+    const auto archive = Parse(output.bytes);
+    ASSERT_EQ(archive.entries.size(), 3u);
+    EXPECT_EQ(archive.entries[0].name, "Bericht.txt");
+    EXPECT_EQ(archive.entries[1].name, "bericht (2).TXT");
+    EXPECT_EQ(archive.entries[2].name, "Bericht (3).txt");
+}
+
+TEST_F(WriterTest, BytesDoNotDependOnThreadCount) {
+    source.files["/big.txt"] = File(Text(3 * 1024 * 1024 + 17, 3));
+    source.files["/mixed.bin"] = File(Noise(700000));
+    std::vector<std::string> files{"/big.txt", "/mixed.bin"};
+    for (int i = 0; i < 40; ++i) {
+        const std::string path = "/small" + std::to_string(i) + ".csv";
+        source.files[path] = File(Text(1000 + i * 997, i));
+        files.push_back(path);
+    }
+    std::vector<std::uint8_t> first;
+    for (unsigned threads : {1u, 2u, 5u}) {
+        Options options;
+        options.threads = threads;
+        ASSERT_TRUE(Write(files, options).ok);
+        if (first.empty()) first = output.bytes;
+        else EXPECT_EQ(output.bytes, first) << threads << " threads";
+    }
+    const auto archive = Parse(first);
+    EXPECT_EQ(test::Extract(archive.entries[0]), source.files["/big.txt"].data);
+}
+
+TEST_F(WriterTest, AesEntriesDecryptWithKeysFromTheirSalt) {
+    source.files["/a.txt"] = File(Text(1500000));  // several blocks
+    source.files["/b.png"] = File(Text(5000));
+    source.files["/e"] = File({});
+    Options options;
+    options.password = "Geheim!";
+    const std::vector<std::string> files{"/a.txt", "/b.png", "/e"};
+    ASSERT_TRUE(Write(files, options).ok);
+    const auto archive = Parse(output.bytes);
+    ASSERT_EQ(archive.entries.size(), 3u);
+    std::vector<std::vector<std::uint8_t>> salts;
+    for (std::size_t i = 0; i < archive.entries.size(); ++i) {
+        auto e = archive.entries[i];
+        EXPECT_EQ(e.method, 99);
+        EXPECT_EQ(e.crc, 0u);
+        EXPECT_EQ(e.versionNeeded, 51);
+        EXPECT_EQ(e.flags & 1, 1);
+        const auto& aes = e.centralExtras.at(0x9901);
+        ASSERT_EQ(aes.size(), 7u);
+        EXPECT_EQ(Le(aes.data(), 2), 2u);
+        EXPECT_EQ(aes[2], 'A');
+        EXPECT_EQ(aes[4], 3);
+        ASSERT_GE(e.raw.size(), 28u);
+        std::array<std::uint8_t, kAesSaltSize> salt{};
+        std::copy_n(e.raw.begin(), salt.size(), salt.begin());
+        salts.emplace_back(salt.begin(), salt.end());
+        const auto keys = DeriveAesKeys("Geheim!", salt);
+        EXPECT_TRUE(std::equal(keys.verifier.begin(), keys.verifier.end(), e.raw.begin() + 16));
+        std::vector<std::uint8_t> data(e.raw.begin() + 18, e.raw.end() - 10);
+        HmacSha1 mac(keys.macKey.Span());
+        mac.Update(data);
+        const auto code = mac.Finish();
+        EXPECT_TRUE(std::equal(code.begin(), code.begin() + 10, e.raw.end() - 10)) << e.name;
+        AesCtr(keys.cipherKey.Span()).Apply(data);
+        e.raw = data;
+        e.method = static_cast<std::uint16_t>(Le(aes.data() + 5, 2));
+        EXPECT_EQ(test::Extract(e), source.files[files[i]].data);
+    }
+    EXPECT_NE(salts[0], salts[1]);
+}
+
+TEST_F(WriterTest, ManyEntriesGetZip64EndRecords) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 65536; ++i) {
+        files.push_back("/f" + std::to_string(i));
+        source.files[files.back()] = File({});
+    }
+    Options options;
+    options.threads = 2;
+    ASSERT_TRUE(Write(files, options).ok);
+    const auto archive = Parse(output.bytes);
+    EXPECT_TRUE(archive.zip64End);
+    ASSERT_EQ(archive.entries.size(), 65536u);
+    EXPECT_EQ(archive.entries.back().name, "f65535");
+}
+
+TEST_F(WriterTest, ProgressEndsWithTotalAndRunsOnCallerThread) {
+    source.files["/a"] = File(Text(2000000));
+    source.files["/b"] = File(Text(1000));
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+    bool otherThread = false;
+    Options options;
+    options.progress = [&, caller = std::this_thread::get_id()](std::uint64_t done, std::uint64_t total) {
+        otherThread |= std::this_thread::get_id() != caller;
+        calls.emplace_back(done, total);
+    };
+    ASSERT_TRUE(Write({"/a", "/b"}, options).ok);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_FALSE(otherThread);
+    EXPECT_EQ(calls.back(), std::make_pair(std::uint64_t{2001000}, std::uint64_t{2001000}));
+    for (std::size_t i = 1; i < calls.size(); ++i) EXPECT_LE(calls[i - 1].first, calls[i].first);
+}
+
+TEST_F(WriterTest, FailuresNameTheFileAndCause) {
+    source.files["/ok.txt"] = File(Text(2000000));
+    source.files["/ordner"] = File({});
+    source.files["/ordner"].folder = true;
+    source.files["/kaputt.txt"] = File(Text(1500000));
+    source.files["/kaputt.txt"].failAfter = 600000;
+    source.files["/waechst.txt"] = File(Text(700000));
+    source.files["/waechst.txt"].growBy = 10;
+    source.files["/waechst2.txt"] = File(Text(700));
+    source.files["/waechst2.txt"].growBy = 1;
+    struct Case {
+        std::string file, cause;
+        Options options;
+    };
+    Options zipCrypto;
+    zipCrypto.password = "x";
+    zipCrypto.encryption = Encryption::ZipCrypto;
+    const Case cases[] = {
+        {"/fehlt.txt", "No such file or directory", {}},
+        {"/ordner", "Is a directory", {}},
+        {"/kaputt.txt", "Input/output error", {}},
+        {"/kaputt.txt", "Input/output error", zipCrypto},
+        {"/waechst.txt", "verändert", {}},
+        {"/waechst2.txt", "verändert", {}},
+        {"/waechst2.txt", "verändert", zipCrypto},
+    };
+    for (const auto& c : cases) {
+        const auto result = Write({"/ok.txt", c.file}, c.options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.file, c.file);
+        EXPECT_EQ(result.message.rfind("Die Datei \"" + c.file + "\" konnte nicht gelesen werden: ", 0), 0u)
+            << result.message;
+        EXPECT_NE(result.message.find(c.cause), std::string::npos) << result.message;
+    }
+}
+
+TEST_F(WriterTest, FullOutputFailsWithTheArchiveName) {
+    source.files["/a.txt"] = File(Noise(3000000));
+    for (std::uint64_t capacity : {10u, 1000000u, 3000100u}) {
+        output = MemoryOutput{};
+        output.capacity = capacity;
+        const auto result = WriteArchiveTo(output, "C:\\out.zip", source, {"/a.txt"}, {});
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.file, "C:\\out.zip");
+        EXPECT_EQ(result.message, "Das Archiv \"C:\\out.zip\" konnte nicht geschrieben werden: No space left on device");
+    }
+}
+
+// On disk: a failure leaves neither the archive nor its temporary file, and keeps an older archive.
+TEST(WriteArchive, FailureLeavesTheFolderAsItWas) {
+    const auto folder = std::filesystem::temp_directory_path() / ("pakto-zip-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto input = folder / "in.txt";
+    std::ofstream(input) << "Hallo";
+    const auto archive = (folder / "out.zip").string();
+    ASSERT_TRUE(WriteArchive(archive, {input.string()}, {}).ok);
+    const auto before = std::filesystem::file_size(archive);
+
+    const auto result = WriteArchive(archive, {input.string(), (folder / "fehlt.txt").string()}, {});
+    EXPECT_FALSE(result.ok);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"in.txt", "out.zip"}));
+    EXPECT_EQ(std::filesystem::file_size(archive), before);
+
+    const auto missingFolder = (folder / "nicht-da" / "x.zip").string();
+    const auto noFolder = WriteArchive(missingFolder, {input.string()}, {});
+    EXPECT_FALSE(noFolder.ok);
+    EXPECT_EQ(noFolder.file, missingFolder);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace pakto::zip

@@ -1,0 +1,110 @@
+#include "zip/format.h"
+
+#include <gtest/gtest.h>
+
+#include "memory_files.h"
+#include "zip/names.h"
+#include "zip/platform.h"
+
+namespace pakto::zip {
+namespace {
+
+using test::Le;
+
+TEST(BareName, DropsFoldersAndDrives) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.txt", "a.txt"},          {"/home/u/a.txt", "a.txt"}, {"C:\\x\\Brief.doc", "Brief.doc"},
+        {"C:a.txt", "a.txt"},        {"\\\\srv\\share\\b", "b"}, {"dir/sub\\c.csv", "c.csv"},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(BareName(path), name) << path;
+}
+
+TEST(UniqueNames, NumbersLaterEqualNamesIgnoringCase) {
+    const std::vector<std::string> in{"a.txt", "A.TXT", "b",       "a.txt", "B",
+                                      ".env",  ".ENV",  "Ärger.txt", "ärger.TXT", "x.tar.gz", "x.tar.gz",
+                                      "a (2).txt"};
+    const std::vector<std::string> out{"a.txt",     "A (2).TXT", "b",         "a (3).txt",      "B (2)",
+                                       ".env",      ".ENV (2)",  "Ärger.txt", "ärger (2).TXT", "x.tar.gz",
+                                       "x.tar (2).gz", "a (2) (2).txt"};
+    EXPECT_EQ(UniqueNames(in), out);
+}
+
+TEST(FoldCase, FoldsLettersBeyondAscii) {
+    EXPECT_EQ(FoldCase("ÄÖÜ ÀÞ Straße ŁÓDŹ ΣΩ ЖЁ"), "äöü àþ straße łódź σω жё");
+    EXPECT_EQ(FoldCase("\xff\xfe"), "\xff\xfe");  // not UTF-8: left as it is
+}
+
+TEST(HasSuffix, MatchesTheLastExtensionIgnoringCase) {
+    const std::vector<std::string> suffixes{"png", "gz"};
+    EXPECT_TRUE(HasSuffix("Bild.PNG", suffixes));
+    EXPECT_TRUE(HasSuffix("a.tar.gz", suffixes));
+    EXPECT_FALSE(HasSuffix("png", suffixes));
+    EXPECT_FALSE(HasSuffix("a.gz.txt", suffixes));
+    EXPECT_FALSE(HasSuffix("a.pngx", suffixes));
+}
+
+TEST(NeedsZip64Sizes, LeavesRoomForDeflateGrowthAndCipher) {
+    const std::uint64_t gib4 = 0x100000000;
+    EXPECT_FALSE(NeedsZip64Sizes(0, Cipher::Aes));
+    EXPECT_FALSE(NeedsZip64Sizes(4000000000, Cipher::None));
+    EXPECT_TRUE(NeedsZip64Sizes(gib4 - 1024, Cipher::None));   // fits stored, not deflated at worst
+    EXPECT_TRUE(NeedsZip64Sizes(gib4 - 20000000, Cipher::None));
+    EXPECT_TRUE(NeedsZip64Sizes(gib4, Cipher::None));
+    // what is decided must hold for the worst case
+    for (std::uint64_t size : {std::uint64_t{0}, std::uint64_t{3900000000}, std::uint64_t{4200000000}}) {
+        const std::uint64_t worst = size + size / 200 + 5 * (size / (512 * 1024) + 1) + 28;
+        if (!NeedsZip64Sizes(size, Cipher::Aes)) {
+            EXPECT_LT(worst, 0xFFFFFFFFu) << size;
+        }
+    }
+}
+
+TEST(EndRecords, Zip64OnlyFromTheEntryOrOffsetLimits) {
+    struct Case {
+        std::uint64_t entries, offset, size;
+        bool zip64;
+    };
+    const Case cases[] = {
+        {65534, 1000, 1000, false}, {65535, 1000, 1000, true},     {70000, 1000, 1000, true},
+        {1, 0xFFFFFFFE, 0, false},  {1, 0xFFFFFFFF, 100, true},    {1, 0, 0xFFFFFFFF, true},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = EndRecords(c.entries, c.offset, c.size);
+        const std::uint8_t* end = bytes.data() + bytes.size() - 22;
+        EXPECT_EQ(Le(end, 4), 0x06054b50u);
+        EXPECT_EQ(bytes.size(), c.zip64 ? 22u + 56 + 20 : 22u) << c.entries;
+        EXPECT_EQ(Le(end + 10, 2), std::min<std::uint64_t>(c.entries, 0xFFFF));
+        if (c.zip64) {
+            EXPECT_EQ(Le(bytes.data() + 24, 8), c.entries);
+            EXPECT_EQ(Le(bytes.data() + 40, 8), c.size);
+            EXPECT_EQ(Le(bytes.data() + 48, 8), c.offset);
+            EXPECT_EQ(Le(bytes.data() + 56 + 8, 8), c.offset + c.size) << "locator points at the record";
+        }
+    }
+}
+
+TEST(CentralHeader, MovesOnlyOverflowingFieldsIntoZip64Extra) {
+    EntryRecord e;
+    e.name = "a";
+    e.size = 10;
+    e.compressedSize = 12;
+    e.localOffset = 0x123456789;
+    std::vector<std::uint8_t> out;
+    AppendCentralHeader(out, e);
+    EXPECT_EQ(Le(out.data() + 20, 4), 12u);
+    EXPECT_EQ(Le(out.data() + 42, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(Le(out.data() + 6, 2), 45u);
+    const std::uint8_t* extra = out.data() + 46 + 1;
+    EXPECT_EQ(Le(extra, 2), 1u);
+    EXPECT_EQ(Le(extra + 2, 2), 8u);
+    EXPECT_EQ(Le(extra + 4, 8), 0x123456789u);
+}
+
+TEST(DosTime, PacksAndClampsToTheDosRange) {
+    EXPECT_EQ(DosTime(2024, 2, 29, 13, 45, 59), (44u << 25 | 2u << 21 | 29u << 16 | 13u << 11 | 45u << 5 | 29u));
+    EXPECT_EQ(DosTime(1970, 1, 1, 0, 0, 0), DosTime(1980, 1, 1, 0, 0, 0));
+    EXPECT_EQ(DosTime(2200, 1, 1, 0, 0, 0), DosTime(2107, 12, 31, 23, 59, 58));
+}
+
+}  // namespace
+}  // namespace pakto::zip
