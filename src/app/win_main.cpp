@@ -3,9 +3,13 @@
 
 #include <commctrl.h>
 
+#include <objbase.h>
+
 #include "app/single_instance_guard.h"
+#include "archive/engine_adapter.h"
 #include "platform/win32/application.h"
 #include "platform/win32/services.h"
+#include "platform/win32/taskbar_progress.h"
 #include "ui/messages.h"
 #include "ui/win32/main_window.h"
 
@@ -19,6 +23,9 @@ int RunPakto() {
     const win32::SingleInstanceGuard guard{win32::kInstanceMutexName};
     if (guard.AnotherInstanceRuns()) return 0;
 
+    // The taskbar's progress display is a COM object of the shell.
+    const bool comReady = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+
     INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&commonControls);
 
@@ -28,15 +35,20 @@ int RunPakto() {
     win32::FileSystem files;
     win32::Process process;
     win32::Dialogs dialogs{application};
+    win32::Clock clock;
     ProcessValues values;
     {
-        win32::MainWindow mainWindow{application, Services{profile, files, process, application, dialogs}, values};
+        win32::TaskbarProgress taskbar{application};
+        EngineAdapter zipEngine{application, taskbar, win32::ToAnsiCodePage};
+        win32::MainWindow mainWindow{application, Services{profile, files, process, application, dialogs, clock},
+                                     zipEngine, values};
         if (application.ShowMainFormOnStart()) {
             ShowWindow(mainWindow.Window(), SW_SHOWNORMAL);
             UpdateWindow(mainWindow.Window());
         }
         application.Run();
     }
+    if (comReady) CoUninitialize();
     values.AppDir.clear();
     values.IniPath.clear();
     return 0;

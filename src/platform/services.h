@@ -27,6 +27,8 @@ public:
     virtual bool DirectoryExists(const std::string& path) const = 0;
     // Result deliberately not reported: callers never act on it.
     virtual void RemoveFile(const std::string& path) = 0;
+    // Whether two paths name the same existing file, however each is written.
+    virtual bool IsSameFile(const std::string& a, const std::string& b) const = 0;
     // The directory for temporary files, ending in a backslash.
     virtual std::string TempDirectory() const = 0;
 };
@@ -63,6 +65,21 @@ public:
     virtual void Information(const std::string& text) = 0;
     // Modal error box titled with the application title and one OK button.
     virtual void ApplicationError(const std::string& text) = 0;
+    // Modal box titled with the application title, without icon, and one OK button.
+    virtual void Message(const std::string& text) = 0;
+};
+
+struct LocalTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+class IClock {
+public:
+    virtual ~IClock() = default;
+    virtual LocalTime Now() const = 0;
+    // In the user's regional settings: the short date and the long time format.
+    virtual std::string ShortDate(const LocalTime& time) const = 0;
+    virtual std::string LongTime(const LocalTime& time) const = 0;
 };
 
 // Everything the main window's logic reaches outside itself. Later features add members here.
@@ -72,6 +89,7 @@ struct Services {
     IProcess& process;
     IApplication& application;
     IDialogs& dialogs;
+    IClock& clock;
 };
 
 }  // namespace pakto

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "archive/zip_engine.h"
 #include "platform/controls.h"
 #include "platform/services.h"
 
@@ -12,6 +13,7 @@ namespace pakto {
 // The designed components the logic works with (the plain labels are only drawn).
 struct MainFormControls {
     IListBox& ListBox;
+    IZipEngine& ZipMaster;
     IButton& btn_Close;
     IButton& btn_Mail;
     IButton& btn_Archive;
@@ -54,9 +56,21 @@ public:
     void cbx_PasswortClick();
     void btn_CloseClick();
 
+    // File list: paths dropped from the shell, in the drop's order.
+    void WMDropFiles(const std::vector<std::string>& paths);
+    void btn_DeleteClick();
+    void btn_ClearClick();
+
+    // The archive job.
+    void btn_ArchiveClick();
+
 private:
     void FormCreateSteps();
     void TakeCommandLine(const std::vector<std::string>& arguments);
+    // Writes the archive; false when the engine failed.
+    bool CreateArchive();
+    bool NamesAListedFile(const std::string& path) const;
+    std::string TimeStamp() const;
 
     IFormWindow& window_;
     MainFormControls c_;

@@ -111,12 +111,15 @@ class Pakto:
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return self
 
-    def main_window(self, timeout=20.0):
-        """The main window once it exists (shown or hidden)."""
+    def main_window(self, timeout=20.0, shown=True):
+        """The main window once it is shown, or with shown=False once it exists (it is created hidden
+        and shown when its start-up steps are done)."""
         # Tests run one Pakto at a time, so its window is the only one of its class.
         def find():
             hwnds = self.driver.windows_of_class("TfrmMain")
-            return hwnds[0] if hwnds and self.process.poll() is None else None
+            if not hwnds or self.process.poll() is not None:
+                return None
+            return hwnds[0] if not shown or self.driver.window(hwnds[0])["visible"] else None
         self.hwnd = wait_until(find, timeout)
         if not self.hwnd:
             raise AssertionError("Pakto's main window did not appear")

@@ -44,7 +44,7 @@ class StartUpTest(PaktoTestCase):
 
     def test_minimiert_1_keeps_the_window_hidden(self):
         pakto = self.pakto({"Minimiert": " 1 "}).start()
-        hwnd = pakto.main_window()
+        hwnd = pakto.main_window(shown=False)
         self.assertFalse(wait_until(lambda: self.driver.window(hwnd)["visible"], timeout=2))
 
     def test_every_way_of_closing_ends_with_exit_code_0_and_a_new_start_runs(self):

@@ -54,6 +54,9 @@ public:
         deleted.push_back(path);
         files.erase(path);
     }
+    bool IsSameFile(const std::string& a, const std::string& b) const override {
+        return FileExists(a) && AsciiLower(a) == AsciiLower(b);
+    }
     std::string TempDirectory() const override { return tempDirectory; }
 
     std::set<std::string> files;
@@ -94,9 +97,27 @@ class FakeDialogs : public IDialogs {
 public:
     void Information(const std::string& text) override { information.push_back(text); }
     void ApplicationError(const std::string& text) override { errors.push_back(text); }
+    void Message(const std::string& text) override { messages.push_back(text); }
 
     std::vector<std::string> information;
     std::vector<std::string> errors;
+    std::vector<std::string> messages;
+};
+
+class FakeClock : public IClock {
+public:
+    LocalTime Now() const override { return now; }
+    std::string ShortDate(const LocalTime& t) const override {
+        return Two(t.day) + "." + Two(t.month) + "." + std::to_string(t.year);
+    }
+    std::string LongTime(const LocalTime& t) const override {
+        return Two(t.hour) + ":" + Two(t.minute) + ":" + Two(t.second);
+    }
+
+    LocalTime now{2026, 12, 16, 9, 5, 7};
+
+private:
+    static std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 };
 
 }  // namespace pakto::fakes

@@ -1,30 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "fakes/fake_platform.h"
-#include "platform/win32/application.h"
-#include "platform/win32/services.h"
-#include "ui/main_form_design.h"
-#include "ui/win32/main_window.h"
-#include "win_test_support.h"
+#include "main_window_fixture.h"
 
 namespace pakto {
 namespace {
 
-class CloseRequestTest : public testing::Test {
+class CloseRequestTest : public testing::Test, protected wintest::MainWindowFixture {
 protected:
-    CloseRequestTest() { process.executablePath = temp.Utf8(L"Pakto.exe"); }
-    wintest::TempDirectory temp;
-    win32::Application application;
-    win32::ProfileReader profile;
-    win32::FileSystem files;
-    fakes::FakeProcess process;
-    fakes::FakeDialogs dialogs;
-    ProcessValues values;
-    win32::MainWindow window{application, Services{profile, files, process, application, dialogs}, values};
+    CloseRequestTest() { Create(); }
 };
 
 TEST_F(CloseRequestTest, CloseDuringAJobIsNotedAndEndsTheRunAfterwards) {
-    HWND main = window.Window();
+    HWND main = window->Window();
     // A job in progress pumps messages; the close request arrives meanwhile.
     PostMessageW(main, WM_CLOSE, 0, 0);
     application.ProcessMessages();
@@ -38,7 +25,7 @@ TEST_F(CloseRequestTest, CloseDuringAJobIsNotedAndEndsTheRunAfterwards) {
 }
 
 TEST_F(CloseRequestTest, CloseButtonEndsTheLoop) {
-    PostMessageW(GetDlgItem(window.Window(), kIdBtnClose), BM_CLICK, 0, 0);
+    PostMessageW(GetDlgItem(window->Window(), kIdBtnClose), BM_CLICK, 0, 0);
     application.Run();
     EXPECT_TRUE(application.IsTerminated());
 }

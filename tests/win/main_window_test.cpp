@@ -2,11 +2,7 @@
 
 #include <vector>
 
-#include "fakes/fake_platform.h"
-#include "platform/win32/services.h"
-#include "ui/main_form_design.h"
-#include "ui/win32/main_window.h"
-#include "win_test_support.h"
+#include "main_window_fixture.h"
 
 namespace pakto {
 namespace {
@@ -14,30 +10,7 @@ namespace {
 using wintest::ClassOf;
 using wintest::RectInParent;
 
-class MainWindowTest : public testing::Test {
-protected:
-    MainWindowTest() { process.executablePath = temp.Utf8(L"Pakto.exe"); }
-
-    win32::MainWindow& Create() {
-        window = std::make_unique<win32::MainWindow>(
-            application, Services{profile, files, process, application, dialogs}, values);
-        return *window;
-    }
-    HWND Control(int id) const {
-        HWND main = window->Window();
-        HWND direct = GetDlgItem(main, id);
-        return direct ? direct : GetDlgItem(GetDlgItem(main, kIdPanel), id);
-    }
-
-    wintest::TempDirectory temp;
-    win32::Application application;
-    win32::ProfileReader profile;
-    win32::FileSystem files;
-    fakes::FakeProcess process;
-    fakes::FakeDialogs dialogs;
-    ProcessValues values;
-    std::unique_ptr<win32::MainWindow> window;
-};
+class MainWindowTest : public testing::Test, protected wintest::MainWindowFixture {};
 
 struct ExpectedClass {
     const wchar_t* className;

@@ -25,7 +25,9 @@ public:
         std::filesystem::remove_all(path_, ignored);
     }
     const std::filesystem::path& path() const { return path_; }
-    std::string Utf8(const std::wstring& name = L"") const { return win32::Narrow((path_ / name).wstring()); }
+    std::string Utf8(const std::wstring& name = L"") const {
+        return win32::Narrow(name.empty() ? path_.wstring() : (path_ / name).wstring());
+    }
     void Write(const std::wstring& name, const std::string& bytes) const {
         std::ofstream(path_ / name, std::ios::binary) << bytes;
     }

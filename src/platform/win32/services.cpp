@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "platform/win32/application.h"
@@ -39,6 +40,20 @@ bool FileSystem::DirectoryExists(const std::string& path) const {
 
 void FileSystem::RemoveFile(const std::string& path) {
     ::DeleteFileW(Widen(path).c_str());
+}
+
+bool FileSystem::IsSameFile(const std::string& a, const std::string& b) const {
+    auto identify = [](const std::string& path) -> std::optional<BY_HANDLE_FILE_INFORMATION> {
+        UniqueFile file{CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!file || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+        return info;
+    };
+    const auto first = identify(a);
+    const auto second = identify(b);
+    return first && second && first->dwVolumeSerialNumber == second->dwVolumeSerialNumber &&
+           first->nFileIndexHigh == second->nFileIndexHigh && first->nFileIndexLow == second->nFileIndexLow;
 }
 
 std::string FileSystem::TempDirectory() const {
@@ -95,6 +110,54 @@ void Dialogs::ApplicationError(const std::string& text) {
     if (application_.IsTerminated()) return;
     MessageBoxW(application_.MainWindow(), Widen(text).c_str(), Widen(application_.Title()).c_str(),
                 MB_OK | MB_ICONERROR);
+}
+
+void Dialogs::Message(const std::string& text) {
+    if (application_.IsTerminated()) return;
+    MessageBoxW(application_.MainWindow(), Widen(text).c_str(), Widen(application_.Title()).c_str(), MB_OK);
+}
+
+LocalTime Clock::Now() const {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
+namespace {
+SYSTEMTIME ToSystemTime(const LocalTime& t) {
+    SYSTEMTIME time{};
+    time.wYear = static_cast<WORD>(t.year);
+    time.wMonth = static_cast<WORD>(t.month);
+    time.wDay = static_cast<WORD>(t.day);
+    time.wHour = static_cast<WORD>(t.hour);
+    time.wMinute = static_cast<WORD>(t.minute);
+    time.wSecond = static_cast<WORD>(t.second);
+    return time;
+}
+}  // namespace
+
+std::string Clock::ShortDate(const LocalTime& time) const {
+    const SYSTEMTIME system = ToSystemTime(time);
+    wchar_t text[128];
+    const int length = GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &system, nullptr, text, 128, nullptr);
+    return length > 0 ? Narrow(std::wstring_view(text, static_cast<std::size_t>(length - 1))) : std::string{};
+}
+
+std::string Clock::LongTime(const LocalTime& time) const {
+    const SYSTEMTIME system = ToSystemTime(time);
+    wchar_t text[128];
+    const int length = GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &system, nullptr, text, 128);
+    return length > 0 ? Narrow(std::wstring_view(text, static_cast<std::size_t>(length - 1))) : std::string{};
+}
+
+std::string ToAnsiCodePage(const std::string& utf8) {
+    const std::wstring wide = Widen(utf8);
+    if (wide.empty()) return {};
+    const int size = static_cast<int>(wide.size());
+    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), size, result.data(), length, nullptr, nullptr);
+    return result;
 }
 
 }  // namespace pakto::win32

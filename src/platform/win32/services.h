@@ -17,6 +17,7 @@ public:
     bool FileExists(const std::string& path) const override;
     bool DirectoryExists(const std::string& path) const override;
     void RemoveFile(const std::string& path) override;
+    bool IsSameFile(const std::string& a, const std::string& b) const override;
     std::string TempDirectory() const override;
 };
 
@@ -34,9 +35,20 @@ public:
     explicit Dialogs(const Application& application) : application_(application) {}
     void Information(const std::string& text) override;
     void ApplicationError(const std::string& text) override;
+    void Message(const std::string& text) override;
 
 private:
     const Application& application_;
 };
+
+class Clock : public IClock {
+public:
+    LocalTime Now() const override;
+    std::string ShortDate(const LocalTime& time) const override;
+    std::string LongTime(const LocalTime& time) const override;
+};
+
+// The user's text as the bytes of the system's ANSI code page.
+std::string ToAnsiCodePage(const std::string& utf8);
 
 }  // namespace pakto::win32

@@ -1,6 +1,12 @@
 #include "ui/win32/main_window.h"
 
+#include <commctrl.h>
+#include <shellapi.h>
+
 #include <exception>
+#include <vector>
+
+#include "platform/win32/text.h"
 
 #include "ui/main_form_design.h"
 #include "ui/messages.h"
@@ -30,8 +36,8 @@ void RegisterMainWindowClass(WNDPROC procedure) {
 }  // namespace
 
 struct MainWindow::Controls {
-    explicit Controls(const DesignedControls& d)
-        : ListBox(d[kIdListBox]), btn_Close(d[kIdBtnClose]), btn_Mail(d[kIdBtnMail]),
+    Controls(const DesignedControls& d, IZipEngine& zipEngine)
+        : ListBox(d[kIdListBox]), ZipMaster(zipEngine), btn_Close(d[kIdBtnClose]), btn_Mail(d[kIdBtnMail]),
           btn_Archive(d[kIdBtnArchive]), btn_Delete(d[kIdBtnDelete]), btn_Clear(d[kIdBtnClear]),
           Panel(d[kIdPanel]), cbx_AutoClose(d[kIdCbxAutoClose]), cmb_Accounts(d[kIdCmbAccounts]),
           edt_Archive(d[kIdEdtArchive]), cbx_DeleteArchive(d[kIdCbxDeleteArchive]), lbl_Status(d[kIdLblStatus]),
@@ -39,12 +45,13 @@ struct MainWindow::Controls {
           edt_Passwort(d[kIdEdtPasswort]), cbx_DynArcName(d[kIdCbxDynArcName]) {}
 
     MainFormControls ForForm() {
-        return {ListBox,       btn_Close,         btn_Mail,     btn_Archive,       btn_Delete,   btn_Clear,
+        return {ListBox,       ZipMaster,         btn_Close,         btn_Mail,     btn_Archive,       btn_Delete,   btn_Clear,
                 Panel,         cbx_AutoClose,     cmb_Accounts, edt_Archive,       cbx_DeleteArchive,
                 lbl_Status,    cbx_AlwaysVisible, btn_About,    cbx_Passwort,      edt_Passwort, cbx_DynArcName};
     }
 
     win32::ListBox ListBox;
+    IZipEngine& ZipMaster;
     Button btn_Close, btn_Mail, btn_Archive, btn_Delete, btn_Clear;
     win32::Panel Panel;
     CheckBox cbx_AutoClose;
@@ -59,7 +66,7 @@ struct MainWindow::Controls {
     CheckBox cbx_DynArcName;
 };
 
-MainWindow::MainWindow(Application& application, Services services, ProcessValues& values)
+MainWindow::MainWindow(Application& application, Services services, IZipEngine& zipEngine, ProcessValues& values)
     : application_(application), services_(services) {
     RegisterMainWindowClass(WindowProc);
     const auto& design = MainFormDesign();
@@ -68,11 +75,36 @@ MainWindow::MainWindow(Application& application, Services services, ProcessValue
     designed_ = std::make_unique<DesignedControls>(design, window_);
     const SIZE size = WindowSizeFor(design, kStyle, kExStyle, designed_->Dpi());
     SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    controls_ = std::make_unique<Controls>(*designed_);
+    controls_ = std::make_unique<Controls>(*designed_, zipEngine);
+    SetWindowSubclass(controls_->ListBox.Window(), ListBoxProc, 0, reinterpret_cast<DWORD_PTR>(this));
     formWindow_ = std::make_unique<FormWindow>(window_);
     form_ = std::make_unique<TfrmMain>(*formWindow_, controls_->ForForm(), services_, values);
     application_.SetMainWindow(window_);
     form_->FormCreate();
+}
+
+LRESULT CALLBACK MainWindow::ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                         DWORD_PTR self) {
+    if (message == WM_DROPFILES) {
+        reinterpret_cast<MainWindow*>(self)->OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, ListBoxProc, 0);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+void MainWindow::OnDropFiles(HDROP drop) {
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        const UINT length = DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size()));
+        path.resize(length);
+        paths.push_back(Narrow(path));
+    }
+    // The drop stays valid until every path has been handled, message boxes included.
+    Guarded([&] { form_->WMDropFiles(paths); });
+    DragFinish(drop);
 }
 
 MainWindow::~MainWindow() {
@@ -133,6 +165,15 @@ void MainWindow::OnCommand(int id, int code) {
         break;
     case kIdCbxPasswort:
         Guarded([this] { form_->cbx_PasswortClick(); });
+        break;
+    case kIdBtnArchive:
+        Guarded([this] { form_->btn_ArchiveClick(); });
+        break;
+    case kIdBtnDelete:
+        Guarded([this] { form_->btn_DeleteClick(); });
+        break;
+    case kIdBtnClear:
+        Guarded([this] { form_->btn_ClearClick(); });
         break;
     default:
         break;

@@ -3,6 +3,8 @@
 // messages to the form's logic.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <functional>
 #include <memory>
 
@@ -18,7 +20,7 @@ public:
     static constexpr wchar_t kClassName[] = L"TfrmMain";
 
     // Creates the window hidden and runs the form's creation handler.
-    MainWindow(Application& application, Services services, ProcessValues& values);
+    MainWindow(Application& application, Services services, IZipEngine& zipEngine, ProcessValues& values);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -30,6 +32,10 @@ private:
     struct Controls;
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The list box takes the drops; the form handles them.
+    static LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                        DWORD_PTR self);
+    void OnDropFiles(HDROP drop);
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void OnCommand(int id, int code);
     // Runs a handler; an error it raises is shown in the application error box.

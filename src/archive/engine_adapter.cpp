@@ -1,0 +1,58 @@
+#include "archive/engine_adapter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <future>
+#include <thread>
+
+#include "zip/archive_writer.h"
+
+namespace pakto {
+namespace {
+
+void Wipe(std::string& secret) {
+    std::fill(secret.begin(), secret.end(), '\0');
+    secret.clear();
+}
+
+}  // namespace
+
+EngineAdapter::EngineAdapter(IApplication& application, ITaskbarProgress& taskbar, PasswordEncoder encoder)
+    : application_(application), taskbar_(taskbar), encoder_(std::move(encoder)) {}
+
+ZipOutcome EngineAdapter::Add(const ZipJob& job) {
+    zip::Options options;
+    options.level = job.level;
+    options.encryption = job.encryption == ZipEncryption::ZipCrypto ? zip::Encryption::ZipCrypto : zip::Encryption::Aes256;
+    if (job.password) options.password = encoder_(*job.password);
+    std::atomic<std::uint64_t> done{0}, total{0};
+    options.progress = [&](std::uint64_t d, std::uint64_t t) {
+        total = t;
+        done = d;
+    };
+
+    std::promise<zip::Result> promise;
+    auto result = promise.get_future();
+    std::thread worker([&] {
+        try {
+            promise.set_value(zip::WriteArchive(job.archivePath, job.files, options));
+        } catch (const std::exception& error) {
+            zip::Result failure;
+            failure.message = std::string("Das Archiv konnte nicht erstellt werden: ") + error.what();
+            promise.set_value(failure);
+        }
+    });
+    while (result.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) {
+        application_.ProcessMessages();
+        if (total > 0) taskbar_.Show(done, total);
+    }
+    worker.join();
+    taskbar_.Clear();
+    if (options.password) Wipe(*options.password);
+    const zip::Result outcome = result.get();
+    return {outcome.ok, outcome.message};
+}
+
+}  // namespace pakto

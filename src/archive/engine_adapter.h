@@ -1,0 +1,33 @@
+#pragma once
+// The zip engine as the archive job sees it: the writer runs on a worker thread while the window
+// keeps handling its messages, and the job's progress goes to the taskbar button.
+#include <cstdint>
+#include <functional>
+
+#include "archive/zip_engine.h"
+#include "platform/services.h"
+
+namespace pakto {
+
+class ITaskbarProgress {
+public:
+    virtual ~ITaskbarProgress() = default;
+    virtual void Show(std::uint64_t done, std::uint64_t total) = 0;
+    virtual void Clear() = 0;
+};
+
+class EngineAdapter : public IZipEngine {
+public:
+    // The engine takes the password as the bytes the user typed in the system's code page.
+    using PasswordEncoder = std::function<std::string(const std::string& utf8)>;
+
+    EngineAdapter(IApplication& application, ITaskbarProgress& taskbar, PasswordEncoder encoder);
+    ZipOutcome Add(const ZipJob& job) override;
+
+private:
+    IApplication& application_;
+    ITaskbarProgress& taskbar_;
+    PasswordEncoder encoder_;
+};
+
+}  // namespace pakto

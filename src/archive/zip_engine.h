@@ -1,0 +1,32 @@
+#pragma once
+// What the archive job hands the zip engine, and what it gets back.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pakto {
+
+enum class ZipEncryption { Aes256, ZipCrypto };
+
+struct ZipJob {
+    std::string archivePath;
+    std::vector<std::string> files;  // in list order, duplicates included
+    int level = -1;                  // as read from the settings; the engine maps values outside 0..9
+    std::optional<std::string> password;
+    ZipEncryption encryption = ZipEncryption::Aes256;
+};
+
+struct ZipOutcome {
+    bool ok = false;
+    std::string message;  // for the user, naming the file and the cause
+};
+
+class IZipEngine {
+public:
+    virtual ~IZipEngine() = default;
+    // Returns when the archive is complete or the engine has stopped; on failure nothing is left
+    // at the archive path. The window keeps handling its messages meanwhile.
+    virtual ZipOutcome Add(const ZipJob& job) = 0;
+};
+
+}  // namespace pakto

@@ -1,0 +1,84 @@
+// The archive job: "Archiv erst.".
+#include <vector>
+
+#include "archive/archive_path.h"
+#include "settings/settings.h"
+#include "ui/main_form.h"
+
+namespace pakto {
+namespace {
+
+bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string TfrmMain::TimeStamp() const {
+    const LocalTime now = s_.clock.Now();
+    const std::string date = s_.clock.ShortDate(now);
+    if (now.hour == 0 && now.minute == 0 && now.second == 0) return date;
+    return date + " " + s_.clock.LongTime(now);
+}
+
+bool TfrmMain::NamesAListedFile(const std::string& path) const {
+    for (int i = 0; i < c_.ListBox.Count(); ++i) {
+        if (s_.files.IsSameFile(path, c_.ListBox.Item(i))) return true;
+    }
+    return false;
+}
+
+void TfrmMain::btn_ArchiveClick() {
+    std::string archive = ApplyZipExtension(c_.edt_Archive.Text());
+    c_.edt_Archive.SetText(archive);
+    if (c_.ListBox.Count() == 0) {
+        s_.dialogs.Information("Keine Dateien ausgewählt.");
+        return;
+    }
+    if (!s_.files.DirectoryExists(DirectoryPart(archive))) {
+        s_.dialogs.Information("Kein Archiv angegeben oder Pfad ungültig.");
+        return;
+    }
+    if (c_.cbx_Passwort.IsChecked() && c_.edt_Passwort.Text().empty()) {
+        s_.dialogs.Information("Kein Passwort angegeben.");
+        return;
+    }
+    const bool dynamicName = c_.cbx_DynArcName.IsChecked() && c_.ListBox.Count() == 1;
+    if (dynamicName) archive = DirectoryPart(archive) + ApplyZipExtension(FileNamePart(c_.ListBox.Item(0)));
+    // The old archive is deleted before packing: it must never be one of the files to pack.
+    if (NamesAListedFile(archive)) {
+        s_.dialogs.Information("Das Archiv würde eine der aufgelisteten Dateien ersetzen.");
+        return;
+    }
+
+    ToggleControls();
+    if (dynamicName) c_.edt_Archive.SetText(archive);
+    c_.lbl_Status.SetText(TimeStamp() + " - Archiv wird erstellt...");
+    const bool written = CreateArchive();
+    c_.lbl_Status.SetText(TimeStamp() + (written ? " - Archiv erstellt" : " - Archiv nicht erstellt"));
+    ToggleControls();
+    c_.btn_Mail.SetEnabled(written);
+}
+
+bool TfrmMain::CreateArchive() {
+    ZipJob job;
+    job.archivePath = c_.edt_Archive.Text();
+    if (s_.files.FileExists(job.archivePath)) s_.files.RemoveFile(job.archivePath);
+    if (c_.cbx_Passwort.IsChecked()) job.password = c_.edt_Passwort.Text();
+    job.level = ReadIniInteger(s_.profile, values_.IniPath, kSettingsSection, "Kompression");
+    if (EqualsIgnoringAsciiCase(ReadIniString(s_.profile, values_.IniPath, kSettingsSection, "Verschluesselung"),
+                                "ZipCrypto")) {
+        job.encryption = ZipEncryption::ZipCrypto;
+    }
+    for (int i = 0; i < c_.ListBox.Count(); ++i) job.files.push_back(c_.ListBox.Item(i));
+    const ZipOutcome outcome = c_.ZipMaster.Add(job);
+    if (!outcome.ok) s_.dialogs.Message(outcome.message);
+    return outcome.ok;
+}
+
+}  // namespace pakto

@@ -1,0 +1,26 @@
+// The file list: drops, "Datei löschen" and "Liste löschen".
+#include "ui/main_form.h"
+
+namespace pakto {
+
+void TfrmMain::WMDropFiles(const std::vector<std::string>& paths) {
+    for (const auto& path : paths) {
+        // Once per folder, while the drop's other paths are still taken.
+        if (s_.files.DirectoryExists(path)) {
+            s_.dialogs.Information("Verzeichnisse nicht erlaubt.");
+            continue;
+        }
+        c_.ListBox.Add(path);
+    }
+}
+
+void TfrmMain::btn_DeleteClick() {
+    const int selected = c_.ListBox.SelectedIndex();
+    if (selected != IListBox::kNoSelection) c_.ListBox.Remove(selected);
+}
+
+void TfrmMain::btn_ClearClick() {
+    c_.ListBox.Clear();
+}
+
+}  // namespace pakto

@@ -1,0 +1,23 @@
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "archive/zip_engine.h"
+
+namespace pakto::fakes {
+
+// Records each job; `during` runs while the "engine works", as the window's messages would.
+class FakeZipEngine : public IZipEngine {
+public:
+    ZipOutcome Add(const ZipJob& job) override {
+        jobs.push_back(job);
+        if (during) during();
+        return outcome;
+    }
+
+    std::vector<ZipJob> jobs;
+    ZipOutcome outcome{true, ""};
+    std::function<void()> during;
+};
+
+}  // namespace pakto::fakes

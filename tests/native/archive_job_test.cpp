@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "fakes/main_form_fixture.h"
+
+namespace pakto {
+namespace {
+
+class ArchiveJobTest : public testing::Test, protected fakes::MainFormFixture {
+protected:
+    ArchiveJobTest() {
+        files.directories = {"C:\\Temp\\", "D:\\Texte\\"};
+        files.files = {"D:\\Texte\\Bericht.doc", "D:\\Texte\\Tabelle.xls"};
+        form.FormCreate();  // archive path C:\Temp\files.zip
+    }
+    void List(std::initializer_list<const char*> paths) {
+        for (const char* path : paths) ListBox.Add(path);
+    }
+    // Nothing but the archive field may change when a check fails.
+    void ExpectNothingStarted() {
+        EXPECT_TRUE(ZipMaster.jobs.empty());
+        EXPECT_EQ(lbl_Status.Text(), "");
+        EXPECT_FALSE(btn_Mail.IsEnabled());
+        EXPECT_FALSE(form.IsBusy());
+        EXPECT_TRUE(files.deleted.empty());
+    }
+};
+
+TEST_F(ArchiveJobTest, ChecksRunInOrderAndOnlyTheFirstFailureIsReported) {
+    struct Case {
+        bool listed;
+        const char* archive;
+        bool passwordWanted;
+        const char* expectedField;
+        const char* expectedMessage;
+    };
+    const Case cases[] = {
+        {false, "X:\\fehlt\\a", true, "X:\\fehlt\\a.zip", "Keine Dateien ausgewählt."},
+        {true, "", true, ".zip", "Kein Archiv angegeben oder Pfad ungültig."},
+        {true, "Paket.rar", false, "Paket.zip", "Kein Archiv angegeben oder Pfad ungültig."},
+        {true, "X:\\fehlt\\a", true, "X:\\fehlt\\a.zip", "Kein Archiv angegeben oder Pfad ungültig."},
+        {true, "C:\\Temp\\Paket", true, "C:\\Temp\\Paket.zip", "Kein Passwort angegeben."},
+    };
+    for (const auto& c : cases) {
+        fakes::MainFormFixture f;
+        f.files.directories = {"C:\\Temp\\"};
+        f.form.FormCreate();
+        if (c.listed) f.ListBox.Add("D:\\Texte\\Bericht.doc");
+        f.edt_Archive.SetText(c.archive);
+        f.cbx_Passwort.SetChecked(c.passwordWanted);
+        f.form.btn_ArchiveClick();
+        EXPECT_EQ(f.edt_Archive.Text(), c.expectedField) << c.archive;
+        EXPECT_EQ(f.dialogs.information, std::vector<std::string>{c.expectedMessage}) << c.archive;
+        EXPECT_TRUE(f.ZipMaster.jobs.empty());
+        EXPECT_EQ(f.lbl_Status.Text(), "");
+        EXPECT_FALSE(f.btn_Mail.IsEnabled());
+    }
+}
+
+TEST_F(ArchiveJobTest, APasswordOfBlanksIsAccepted) {
+    List({"D:\\Texte\\Bericht.doc"});
+    cbx_Passwort.SetChecked(true);
+    edt_Passwort.SetText("   ");
+    form.btn_ArchiveClick();
+    ASSERT_EQ(ZipMaster.jobs.size(), 1u);
+    EXPECT_EQ(ZipMaster.jobs[0].password, "   ");
+}
+
+TEST_F(ArchiveJobTest, HandsTheEngineTheListAndSettingsAndEnablesNeueMail) {
+    List({"D:\\Texte\\Tabelle.xls", "D:\\Texte\\Bericht.doc", "D:\\Texte\\Bericht.doc"});
+    SetSetting("Kompression", "9");
+    files.files.insert("C:\\Temp\\files.zip");  // an old archive
+    std::vector<bool> enabledDuringJob;
+    ZipMaster.during = [&] {
+        for (IControl* control : WorkingControls()) enabledDuringJob.push_back(control->IsEnabled());
+        EXPECT_EQ(lbl_Status.Text(), "16.12.2026 09:05:07 - Archiv wird erstellt...");
+        EXPECT_FALSE(files.FileExists("C:\\Temp\\files.zip"));
+    };
+    clock.now = {2026, 12, 16, 9, 5, 7};
+    form.btn_ArchiveClick();
+
+    ASSERT_EQ(ZipMaster.jobs.size(), 1u);
+    const ZipJob& job = ZipMaster.jobs[0];
+    EXPECT_EQ(job.archivePath, "C:\\Temp\\files.zip");
+    EXPECT_EQ(job.files, (std::vector<std::string>{"D:\\Texte\\Bericht.doc", "D:\\Texte\\Bericht.doc",
+                                                   "D:\\Texte\\Tabelle.xls"}));
+    EXPECT_EQ(job.level, 9);
+    EXPECT_FALSE(job.password);
+    EXPECT_EQ(job.encryption, ZipEncryption::Aes256);
+    EXPECT_EQ(files.deleted, std::vector<std::string>{"C:\\Temp\\files.zip"});
+    EXPECT_EQ(enabledDuringJob, std::vector<bool>(15, false));
+    EXPECT_EQ(lbl_Status.Text(), "16.12.2026 09:05:07 - Archiv erstellt");
+    for (IControl* control : WorkingControls()) EXPECT_TRUE(control->IsEnabled());
+    EXPECT_TRUE(dialogs.information.empty());
+}
+
+TEST_F(ArchiveJobTest, EveryJobReadsItsSettingsAfresh) {
+    List({"D:\\Texte\\Bericht.doc"});
+    cbx_Passwort.SetChecked(true);
+    edt_Passwort.SetText("geheim");
+    SetSetting("Verschluesselung", "zipcrypto");
+    form.btn_ArchiveClick();
+    SetSetting("Kompression", "0");
+    profile.Remove(kIniPath, "Optionen", "Verschluesselung");
+    cbx_Passwort.SetChecked(false);
+    form.btn_ArchiveClick();
+    ASSERT_EQ(ZipMaster.jobs.size(), 2u);
+    EXPECT_EQ(ZipMaster.jobs[0].level, -1);
+    EXPECT_EQ(ZipMaster.jobs[0].password, "geheim");
+    EXPECT_EQ(ZipMaster.jobs[0].encryption, ZipEncryption::ZipCrypto);
+    EXPECT_EQ(ZipMaster.jobs[1].level, 0);
+    EXPECT_FALSE(ZipMaster.jobs[1].password);
+    EXPECT_EQ(ZipMaster.jobs[1].encryption, ZipEncryption::Aes256);
+}
+
+TEST_F(ArchiveJobTest, DynamicNameFollowsTheSingleListedFile) {
+    struct Case {
+        std::vector<std::string> listed;
+        bool wanted;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"D:\\Texte\\Bericht.doc"}, true, "C:\\Temp\\Bericht.zip"},
+        {{"README"}, true, "C:\\Temp\\README.zip"},
+        {{"D:\\Texte\\.profile"}, true, "C:\\Temp\\.zip"},
+        {{"D:\\Texte\\Bericht.doc", "D:\\Texte\\Tabelle.xls"}, true, "C:\\Temp\\files.zip"},
+        {{"D:\\Texte\\Bericht.doc"}, false, "C:\\Temp\\files.zip"},
+    };
+    for (const auto& c : cases) {
+        fakes::MainFormFixture f;
+        f.files.directories = {"C:\\Temp\\"};
+        f.form.FormCreate();
+        for (const auto& path : c.listed) f.ListBox.Add(path);
+        f.cbx_DynArcName.SetChecked(c.wanted);
+        f.form.btn_ArchiveClick();
+        EXPECT_EQ(f.edt_Archive.Text(), c.expected);
+        ASSERT_EQ(f.ZipMaster.jobs.size(), 1u);
+        EXPECT_EQ(f.ZipMaster.jobs[0].archivePath, c.expected);
+    }
+}
+
+TEST_F(ArchiveJobTest, DynamicNameKeepsTheTypedDirectoryForItsCheck) {
+    List({"D:\\Texte\\Bericht.doc"});
+    cbx_DynArcName.SetChecked(true);
+    edt_Archive.SetText("X:\\fehlt\\files.zip");
+    form.btn_ArchiveClick();
+    EXPECT_EQ(dialogs.information, std::vector<std::string>{"Kein Archiv angegeben oder Pfad ungültig."});
+    EXPECT_EQ(edt_Archive.Text(), "X:\\fehlt\\files.zip");
+}
+
+TEST_F(ArchiveJobTest, AtMidnightTheTimeStampIsTheDateAlone) {
+    List({"D:\\Texte\\Bericht.doc"});
+    clock.now = {2027, 1, 1, 0, 0, 0};
+    form.btn_ArchiveClick();
+    EXPECT_EQ(lbl_Status.Text(), "01.01.2027 - Archiv erstellt");
+}
+
+TEST_F(ArchiveJobTest, AFailedAddIsReportedAsSuchAndDisablesNeueMail) {
+    List({"D:\\Texte\\Bericht.doc"});
+    form.btn_ArchiveClick();
+    ASSERT_TRUE(btn_Mail.IsEnabled());
+    ZipMaster.outcome = {false, "Die Datei \"D:\\Texte\\Bericht.doc\" konnte nicht gelesen werden: Zugriff verweigert"};
+    form.btn_ArchiveClick();
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{ZipMaster.outcome.message});
+    EXPECT_EQ(lbl_Status.Text(), "16.12.2026 09:05:07 - Archiv nicht erstellt");
+    EXPECT_FALSE(btn_Mail.IsEnabled());
+    EXPECT_FALSE(form.IsBusy());
+    EXPECT_TRUE(btn_Archive.IsEnabled());
+}
+
+TEST_F(ArchiveJobTest, AnArchivePathNamingAListedFileEndsTheJobWithoutDeletingIt) {
+    files.files.insert("C:\\Temp\\Paket.zip");
+    List({"C:\\Temp\\Paket.zip"});
+    cbx_DynArcName.SetChecked(true);  // the single listed zip names its own archive
+    form.btn_ArchiveClick();
+    EXPECT_EQ(dialogs.information,
+              std::vector<std::string>{"Das Archiv würde eine der aufgelisteten Dateien ersetzen."});
+    EXPECT_EQ(edt_Archive.Text(), "C:\\Temp\\files.zip");
+    EXPECT_TRUE(files.FileExists("C:\\Temp\\Paket.zip"));
+    ExpectNothingStarted();
+
+    edt_Archive.SetText("c:\\temp\\PAKET.ZIP");
+    cbx_DynArcName.SetChecked(false);
+    form.btn_ArchiveClick();
+    EXPECT_EQ(dialogs.information.size(), 2u);
+    ExpectNothingStarted();
+}
+
+}  // namespace
+}  // namespace pakto

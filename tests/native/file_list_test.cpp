@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "fakes/main_form_fixture.h"
+
+namespace pakto {
+namespace {
+
+class FileListTest : public testing::Test, protected fakes::MainFormFixture {};
+
+TEST_F(FileListTest, DropsAreSortedWithoutRegardToCaseAndKeepDuplicates) {
+    form.WMDropFiles({"C:\\D\\c.txt", "C:\\D\\a.txt"});
+    form.WMDropFiles({"C:\\D\\B.txt", "C:\\D\\a.txt"});
+    EXPECT_EQ(ListBox.items(),
+              (std::vector<std::string>{"C:\\D\\a.txt", "C:\\D\\a.txt", "C:\\D\\B.txt", "C:\\D\\c.txt"}));
+    EXPECT_TRUE(dialogs.information.empty());
+}
+
+TEST_F(FileListTest, EachDroppedFolderIsRefusedOnceAndTheFilesAreStillTaken) {
+    files.directories = {"C:\\Ordner1", "C:\\Ordner2"};
+    form.WMDropFiles({"C:\\Ordner1", "C:\\x.txt", "C:\\Ordner2", "C:\\y.txt", "C:\\fehlt.txt"});
+    EXPECT_EQ(dialogs.information,
+              (std::vector<std::string>{"Verzeichnisse nicht erlaubt.", "Verzeichnisse nicht erlaubt."}));
+    // existence is not checked at the drop
+    EXPECT_EQ(ListBox.items(), (std::vector<std::string>{"C:\\fehlt.txt", "C:\\x.txt", "C:\\y.txt"}));
+}
+
+TEST_F(FileListTest, DeleteRemovesTheSelectedEntryOnly) {
+    form.WMDropFiles({"a", "b", "c"});
+    form.btn_DeleteClick();  // nothing selected
+    EXPECT_EQ(ListBox.Count(), 3);
+    ListBox.Select(1);
+    form.btn_DeleteClick();
+    EXPECT_EQ(ListBox.items(), (std::vector<std::string>{"a", "c"}));
+    form.btn_DeleteClick();  // the removal left no selection
+    EXPECT_EQ(ListBox.Count(), 2);
+    form.btn_ClearClick();
+    EXPECT_EQ(ListBox.Count(), 0);
+    form.btn_ClearClick();
+    EXPECT_TRUE(dialogs.information.empty());
+}
+
+}  // namespace
+}  // namespace pakto
