@@ -10,6 +10,7 @@
 #include "platform/win32/application.h"
 #include "platform/win32/services.h"
 #include "platform/win32/taskbar_progress.h"
+#include "platform/win32/tray.h"
 #include "ui/messages.h"
 #include "ui/win32/main_window.h"
 
@@ -36,11 +37,12 @@ int RunPakto() {
     win32::Process process;
     win32::Dialogs dialogs{application};
     win32::Clock clock;
+    win32::Tray tray;
     ProcessValues values;
     {
         win32::TaskbarProgress taskbar{application};
         EngineAdapter zipEngine{application, taskbar, win32::ToAnsiCodePage};
-        win32::MainWindow mainWindow{application, Services{profile, files, process, application, dialogs, clock},
+        win32::MainWindow mainWindow{application, Services{profile, files, process, application, dialogs, clock, tray},
                                      zipEngine, values};
         if (application.ShowMainFormOnStart()) {
             ShowWindow(mainWindow.Window(), SW_SHOWNORMAL);

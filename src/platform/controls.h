@@ -1,6 +1,7 @@
 #pragma once
 // The standard controls the forms hold. In the real build each object wraps its window, and the
 // window is the only copy of the state; the native tests use in-memory fakes.
+#include <cstdint>
 #include <string>
 
 namespace pakto {
@@ -72,6 +73,13 @@ public:
 class IFormWindow {
 public:
     virtual ~IFormWindow() = default;
+    // The platform's handle of the window as it exists now.
+    virtual std::uintptr_t Handle() const = 0;
+    virtual bool IsVisible() const = 0;
+    // Shows the window in its normal size and place (a minimized one is restored).
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    virtual void BringToFront() = 0;
     virtual std::string Caption() const = 0;
     virtual void SetCaption(const std::string& caption) = 0;
     // Outer window position in screen pixels, applied as given.

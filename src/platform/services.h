@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tray.h"
+
 namespace pakto {
 
 // Profile (INI) files. Every call is a fresh lookup: nothing is held between calls.
@@ -90,6 +92,7 @@ struct Services {
     IApplication& application;
     IDialogs& dialogs;
     IClock& clock;
+    ITray& tray;
 };
 
 }  // namespace pakto

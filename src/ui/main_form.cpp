@@ -47,6 +47,8 @@ void TfrmMain::FormCreateSteps() {
     values_.IniPath = values_.AppDir + kSettingsFileName;
     window_.SetTopmost(true);
     c_.ListBox.AcceptDroppedFiles();
+    trayIconData_ = NotifyIconRecord{window_.Handle(), 0, NIF_MESSAGE_ICON_TIP, WM_TRAYNOTIFY, kApplicationTitle};
+    s_.tray.Add(trayIconData_);
     const std::string version = GetVersionString(s_.process);
     window_.SetCaption(version.empty() ? std::string{kApplicationTitle}
                                        : std::string{kApplicationTitle} + " " + version);

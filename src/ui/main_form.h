@@ -64,6 +64,21 @@ public:
     // The archive job.
     void btn_ArchiveClick();
 
+    // Tray icon, visibility and the unattended run.
+    void FormDestroy();
+    void WMTrayNotify(std::uint32_t mouseMessage);
+    // True when the command was handled here and must not reach the default handling.
+    bool WMSysCommand(std::uint32_t command);
+    // At every paint; true when the unattended run is due. The caller starts it once the paint has
+    // completed, so that the window is fully drawn before the work starts.
+    bool FormPaint();
+    void RunUnattended();
+    // The notification area was re-created (the shell restarted): without the icon a hidden window
+    // could never come back.
+    void TrayCreated();
+    void RenewTrayIcon();
+    const NotifyIconRecord& TrayIconData() const { return trayIconData_; }
+
 private:
     void FormCreateSteps();
     void TakeCommandLine(const std::vector<std::string>& arguments);
@@ -78,6 +93,7 @@ private:
     ProcessValues& values_;
     std::array<IControl*, 15> workingControls_;
     bool busy_ = false;
+    NotifyIconRecord trayIconData_;
 };
 
 }  // namespace pakto

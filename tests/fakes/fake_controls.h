@@ -110,6 +110,17 @@ private:
 class FakeFormWindow : public IFormWindow {
 public:
     explicit FakeFormWindow(Journal& journal) : journal_(journal) {}
+    std::uintptr_t Handle() const override { return handle; }
+    bool IsVisible() const override { return visible; }
+    void Show() override {
+        visible = true;
+        journal_.push_back("Show");
+    }
+    void Hide() override {
+        visible = false;
+        journal_.push_back("Hide");
+    }
+    void BringToFront() override { journal_.push_back("BringToFront"); }
     std::string Caption() const override { return caption_; }
     void SetCaption(const std::string& caption) override {
         caption_ = caption;
@@ -129,6 +140,8 @@ public:
 
     int left = 663, top = 447;
     int closeRequests = 0;
+    std::uintptr_t handle = 0x1001;
+    bool visible = false;
 
 private:
     Journal& journal_;

@@ -104,6 +104,23 @@ public:
     std::vector<std::string> messages;
 };
 
+class FakeTray : public ITray {
+public:
+    explicit FakeTray(Journal& journal) : journal_(journal) {}
+    void Add(const NotifyIconRecord& record) override {
+        added.push_back(record);
+        journal_.push_back("TrayAdd");
+    }
+    void Delete(const NotifyIconRecord& record) override {
+        deleted.push_back(record);
+        journal_.push_back("TrayDelete");
+    }
+    std::vector<NotifyIconRecord> added, deleted;
+
+private:
+    Journal& journal_;
+};
+
 class FakeClock : public IClock {
 public:
     LocalTime Now() const override { return now; }

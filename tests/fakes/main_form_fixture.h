@@ -23,6 +23,7 @@ struct MainFormFixture {
     FakeApplication application;
     FakeDialogs dialogs;
     FakeClock clock;
+    FakeTray tray{journal};
     FakeZipEngine ZipMaster;
     ProcessValues values;
 
@@ -30,7 +31,7 @@ struct MainFormFixture {
                   MainFormControls{ListBox, ZipMaster, btn_Close, btn_Mail, btn_Archive, btn_Delete, btn_Clear, Panel,
                                    cbx_AutoClose, cmb_Accounts, edt_Archive, cbx_DeleteArchive, lbl_Status,
                                    cbx_AlwaysVisible, btn_About, cbx_Passwort, edt_Passwort, cbx_DynArcName},
-                  Services{profile, files, process, application, dialogs, clock},
+                  Services{profile, files, process, application, dialogs, clock, tray},
                   values};
 
     static constexpr const char* kIniPath = "C:\\Programme\\Pakto\\Pakto.ini";

@@ -15,7 +15,7 @@ TEST_F(MainFormTest, FormCreateRunsItsStepsInOrder) {
     process.arguments = {"auto"};
     form.FormCreate();
     const fakes::Journal expected{
-        "SetTopmost on",  "AcceptDroppedFiles", "SetCaption Pakto 1.0.9", "Read FensterX", "Read FensterY",
+        "SetTopmost on",  "AcceptDroppedFiles", "TrayAdd", "SetCaption Pakto 1.0.9", "Read FensterX", "Read FensterY",
         "SetPosition",    "Read Archiv",        "Read Loeschen",          "Read Beenden",  "Read Vordergrund",
         "Read DynamischesArchiv", "Read Minimiert"};
     EXPECT_EQ(journal, expected);

@@ -15,7 +15,7 @@ struct MainWindowFixture {
 
     win32::MainWindow& Create() {
         window = std::make_unique<win32::MainWindow>(
-            application, Services{profile, files, process, application, dialogs, clock}, zipEngine, values);
+            application, Services{profile, files, process, application, dialogs, clock, tray}, zipEngine, values);
         return *window;
     }
     HWND Control(int id) const {
@@ -24,6 +24,7 @@ struct MainWindowFixture {
         return direct ? direct : GetDlgItem(GetDlgItem(main, kIdPanel), id);
     }
 
+    fakes::Journal journal;
     TempDirectory temp;
     win32::Application application;
     win32::ProfileReader profile;
@@ -31,6 +32,7 @@ struct MainWindowFixture {
     fakes::FakeProcess process;
     fakes::FakeDialogs dialogs;
     win32::Clock clock;
+    fakes::FakeTray tray{journal};
     fakes::FakeZipEngine zipEngine;
     ProcessValues values;
     std::unique_ptr<win32::MainWindow> window;

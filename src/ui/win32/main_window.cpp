@@ -16,6 +16,13 @@ namespace {
 
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_APPWINDOW;
+// Posted at the first paint: the unattended run starts once that paint has completed.
+constexpr UINT kRunUnattended = WM_APP + 1;
+
+UINT TaskbarCreatedMessage() {
+    static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    return message;
+}
 
 void RegisterMainWindowClass(WNDPROC procedure) {
     static const bool registered = [procedure] {
@@ -123,7 +130,27 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam
 }
 
 LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == TaskbarCreatedMessage()) {
+        form_->TrayCreated();
+        return 0;
+    }
     switch (message) {
+    case WM_TRAYNOTIFY:
+        Guarded([&] { form_->WMTrayNotify(static_cast<std::uint32_t>(lParam)); });
+        return 0;
+    case WM_SYSCOMMAND:
+        if (form_->WMSysCommand(static_cast<std::uint32_t>(wParam))) return 0;
+        break;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        if (form_->FormPaint()) PostMessageW(window, kRunUnattended, 0, 0);
+        return 0;
+    }
+    case kRunUnattended:
+        Guarded([this] { form_->RunUnattended(); });
+        return 0;
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
@@ -147,6 +174,9 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_DESTROY:
+        form_->FormDestroy();
+        break;
     case WM_NCDESTROY:
         window_ = nullptr;
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
