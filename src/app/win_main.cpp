@@ -5,6 +5,8 @@
 
 #include "app/single_instance_guard.h"
 #include "platform/win32/application.h"
+#include "platform/win32/desktop.h"
+#include "platform/win32/registry.h"
 #include "platform/win32/services.h"
 #include "ui/messages.h"
 #include "ui/win32/main_window.h"
@@ -28,9 +30,15 @@ int RunPakto() {
     win32::FileSystem files;
     win32::Process process;
     win32::Dialogs dialogs{application};
+    win32::Registry registry;
+    win32::ProgramLauncher launcher{application};
+    win32::WindowFinder windowFinder;
+    win32::Waiter waiter{application};
     ProcessValues values;
     {
-        win32::MainWindow mainWindow{application, Services{profile, files, process, application, dialogs}, values};
+        const Services services{profile, files,    process,      application, dialogs,
+                                registry, launcher, windowFinder, waiter};
+        win32::MainWindow mainWindow{application, services, values};
         if (application.ShowMainFormOnStart()) {
             ShowWindow(mainWindow.Window(), SW_SHOWNORMAL);
             UpdateWindow(mainWindow.Window());

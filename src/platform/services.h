@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop.h"
+#include "platform/registry.h"
+
 namespace pakto {
 
 // Profile (INI) files. Every call is a fresh lookup: nothing is held between calls.
@@ -72,6 +75,10 @@ struct Services {
     IProcess& process;
     IApplication& application;
     IDialogs& dialogs;
+    IRegistry& registry;
+    IProgramLauncher& launcher;
+    IWindowFinder& windowFinder;
+    IWaiter& waiter;
 };
 
 }  // namespace pakto

@@ -51,6 +51,7 @@ void TfrmMain::FormCreateSteps() {
     window_.SetCaption(version.empty() ? std::string{kApplicationTitle}
                                        : std::string{kApplicationTitle} + " " + version);
     LoadSettings();
+    LoadAccounts();
     const auto arguments = s_.process.Arguments();
     if (!arguments.empty()) {
         TakeCommandLine(arguments);

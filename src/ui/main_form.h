@@ -54,9 +54,20 @@ public:
     void cbx_PasswortClick();
     void btn_CloseClick();
 
+    // Fills the account list from The Bat!'s registry key; a failed read passes on as RegistryError.
+    void LoadAccounts();
+    // Starts The Bat!'s editor for the chosen account with the archive attached.
+    void btn_MailClick();
+    // The archive job tells which file it wrote: "Löschen" deletes that file and no other.
+    void NoteArchiveWritten(const std::string& path);
+
 private:
     void FormCreateSteps();
     void TakeCommandLine(const std::vector<std::string>& arguments);
+    void LeaveAlwaysOnTop();
+    // The tray icon stays bound to the window it was added to; nothing to do until it exists.
+    void RenewTrayIcon() {}
+    void DeleteWrittenArchive();
 
     IFormWindow& window_;
     MainFormControls c_;
@@ -64,6 +75,7 @@ private:
     ProcessValues& values_;
     std::array<IControl*, 15> workingControls_;
     bool busy_ = false;
+    std::string writtenArchive_;
 };
 
 }  // namespace pakto

@@ -1,6 +1,8 @@
 #pragma once
 // A main window on fakes: every control and platform service in memory.
+#include "fakes/fake_desktop.h"
 #include "fakes/fake_platform.h"
+#include "fakes/fake_registry.h"
 #include "ui/main_form.h"
 
 namespace pakto::fakes {
@@ -21,13 +23,18 @@ struct MainFormFixture {
     FakeProcess process;
     FakeApplication application;
     FakeDialogs dialogs;
+    FakeRegistry registry;
+    FakeProgramLauncher launcher{journal};
+    FakeWindowFinder windowFinder{journal};
+    FakeWaiter waiter{journal};
     ProcessValues values;
 
     TfrmMain form{window,
                   MainFormControls{ListBox, btn_Close, btn_Mail, btn_Archive, btn_Delete, btn_Clear, Panel,
                                    cbx_AutoClose, cmb_Accounts, edt_Archive, cbx_DeleteArchive, lbl_Status,
                                    cbx_AlwaysVisible, btn_About, cbx_Passwort, edt_Passwort, cbx_DynArcName},
-                  Services{profile, files, process, application, dialogs},
+                  Services{profile, files, process, application, dialogs, registry, launcher, windowFinder,
+                           waiter},
                   values};
 
     static constexpr const char* kIniPath = "C:\\Programme\\Pakto\\Pakto.ini";

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "fakes/fake_desktop.h"
 #include "fakes/fake_platform.h"
+#include "fakes/fake_registry.h"
 #include "platform/win32/application.h"
 #include "platform/win32/services.h"
 #include "ui/main_form_design.h"
@@ -19,8 +21,15 @@ protected:
     win32::FileSystem files;
     fakes::FakeProcess process;
     fakes::FakeDialogs dialogs;
+    fakes::FakeRegistry registry;
+    fakes::Journal journal;
+    fakes::FakeProgramLauncher launcher{journal};
+    fakes::FakeWindowFinder windowFinder{journal};
+    fakes::FakeWaiter waiter{journal};
     ProcessValues values;
-    win32::MainWindow window{application, Services{profile, files, process, application, dialogs}, values};
+    win32::MainWindow window{
+        application,
+        Services{profile, files, process, application, dialogs, registry, launcher, windowFinder, waiter}, values};
 };
 
 TEST_F(CloseRequestTest, CloseDuringAJobIsNotedAndEndsTheRunAfterwards) {

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "fakes/fake_desktop.h"
 #include "fakes/fake_platform.h"
+#include "fakes/fake_registry.h"
 #include "platform/win32/services.h"
 #include "ui/main_form_design.h"
 #include "ui/win32/main_window.h"
@@ -20,7 +22,9 @@ protected:
 
     win32::MainWindow& Create() {
         window = std::make_unique<win32::MainWindow>(
-            application, Services{profile, files, process, application, dialogs}, values);
+            application,
+            Services{profile, files, process, application, dialogs, registry, launcher, windowFinder, waiter},
+            values);
         return *window;
     }
     HWND Control(int id) const {
@@ -35,6 +39,11 @@ protected:
     win32::FileSystem files;
     fakes::FakeProcess process;
     fakes::FakeDialogs dialogs;
+    fakes::FakeRegistry registry;
+    fakes::Journal journal;
+    fakes::FakeProgramLauncher launcher{journal};
+    fakes::FakeWindowFinder windowFinder{journal};
+    fakes::FakeWaiter waiter{journal};
     ProcessValues values;
     std::unique_ptr<win32::MainWindow> window;
 };
