@@ -8,6 +8,8 @@
 #include "app/single_instance_guard.h"
 #include "archive/engine_adapter.h"
 #include "platform/win32/application.h"
+#include "platform/win32/desktop.h"
+#include "platform/win32/registry.h"
 #include "platform/win32/services.h"
 #include "platform/win32/taskbar_progress.h"
 #include "platform/win32/tray.h"
@@ -38,12 +40,17 @@ int RunPakto() {
     win32::Dialogs dialogs{application};
     win32::Clock clock;
     win32::Tray tray;
+    win32::Registry registry;
+    win32::ProgramLauncher launcher{application};
+    win32::WindowFinder windowFinder;
+    win32::Waiter waiter{application};
     ProcessValues values;
     {
+        const Services services{profile, files,    process,  application,  dialogs, clock,
+                                tray,    registry, launcher, windowFinder, waiter};
         win32::TaskbarProgress taskbar{application};
         EngineAdapter zipEngine{application, taskbar, win32::ToAnsiCodePage};
-        win32::MainWindow mainWindow{application, Services{profile, files, process, application, dialogs, clock, tray},
-                                     zipEngine, values};
+        win32::MainWindow mainWindow{application, services, zipEngine, values};
         if (application.ShowMainFormOnStart()) {
             ShowWindow(mainWindow.Window(), SW_SHOWNORMAL);
             UpdateWindow(mainWindow.Window());

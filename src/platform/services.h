@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/tray.h"
+#include "platform/desktop.h"
+#include "platform/registry.h"
 
 namespace pakto {
 
@@ -93,6 +95,10 @@ struct Services {
     IDialogs& dialogs;
     IClock& clock;
     ITray& tray;
+    IRegistry& registry;
+    IProgramLauncher& launcher;
+    IWindowFinder& windowFinder;
+    IWaiter& waiter;
 };
 
 }  // namespace pakto

@@ -53,6 +53,7 @@ void TfrmMain::FormCreateSteps() {
     window_.SetCaption(version.empty() ? std::string{kApplicationTitle}
                                        : std::string{kApplicationTitle} + " " + version);
     LoadSettings();
+    LoadAccounts();
     const auto arguments = s_.process.Arguments();
     if (!arguments.empty()) {
         TakeCommandLine(arguments);

@@ -78,6 +78,12 @@ public:
     void TrayCreated();
     void RenewTrayIcon();
     const NotifyIconRecord& TrayIconData() const { return trayIconData_; }
+    // Fills the account list from The Bat!'s registry key; a failed read passes on as RegistryError.
+    void LoadAccounts();
+    // Starts The Bat!'s editor for the chosen account with the archive attached.
+    void btn_MailClick();
+    // The archive job tells which file it wrote: "Löschen" deletes that file and no other.
+    void NoteArchiveWritten(const std::string& path);
 
 private:
     void FormCreateSteps();
@@ -86,6 +92,8 @@ private:
     bool CreateArchive();
     bool NamesAListedFile(const std::string& path) const;
     std::string TimeStamp() const;
+    void LeaveAlwaysOnTop();
+    void DeleteWrittenArchive();
 
     IFormWindow& window_;
     MainFormControls c_;
@@ -94,6 +102,7 @@ private:
     std::array<IControl*, 15> workingControls_;
     bool busy_ = false;
     NotifyIconRecord trayIconData_;
+    std::string writtenArchive_;
 };
 
 }  // namespace pakto

@@ -60,6 +60,7 @@ void TfrmMain::btn_ArchiveClick() {
     if (dynamicName) c_.edt_Archive.SetText(archive);
     c_.lbl_Status.SetText(TimeStamp() + " - Archiv wird erstellt...");
     const bool written = CreateArchive();
+    if (written) NoteArchiveWritten(archive);
     c_.lbl_Status.SetText(TimeStamp() + (written ? " - Archiv erstellt" : " - Archiv nicht erstellt"));
     ToggleControls();
     c_.btn_Mail.SetEnabled(written);

@@ -46,6 +46,8 @@ bool TfrmMain::FormPaint() {
 
 void TfrmMain::RunUnattended() {
     btn_ArchiveClick();
+    // Only an archive job that wrote its archive enables "Neue Mail".
+    if (c_.btn_Mail.IsEnabled()) btn_MailClick();
 }
 
 }  // namespace pakto

@@ -95,11 +95,15 @@ public:
 
 class FakeDialogs : public IDialogs {
 public:
-    void Information(const std::string& text) override { information.push_back(text); }
+    void Information(const std::string& text) override {
+        information.push_back(text);
+        if (onInformation) onInformation(text);
+    }
     void ApplicationError(const std::string& text) override { errors.push_back(text); }
     void Message(const std::string& text) override { messages.push_back(text); }
 
     std::vector<std::string> information;
+    std::function<void(const std::string&)> onInformation;
     std::vector<std::string> errors;
     std::vector<std::string> messages;
 };

@@ -1,7 +1,9 @@
 #pragma once
 // A main window on fakes: every control and platform service in memory.
+#include "fakes/fake_desktop.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_zip_engine.h"
+#include "fakes/fake_registry.h"
 #include "ui/main_form.h"
 
 namespace pakto::fakes {
@@ -25,13 +27,18 @@ struct MainFormFixture {
     FakeClock clock;
     FakeTray tray{journal};
     FakeZipEngine ZipMaster;
+    FakeRegistry registry;
+    FakeProgramLauncher launcher{journal};
+    FakeWindowFinder windowFinder{journal};
+    FakeWaiter waiter{journal};
     ProcessValues values;
 
     TfrmMain form{window,
                   MainFormControls{ListBox, ZipMaster, btn_Close, btn_Mail, btn_Archive, btn_Delete, btn_Clear, Panel,
                                    cbx_AutoClose, cmb_Accounts, edt_Archive, cbx_DeleteArchive, lbl_Status,
                                    cbx_AlwaysVisible, btn_About, cbx_Passwort, edt_Passwort, cbx_DynArcName},
-                  Services{profile, files, process, application, dialogs, clock, tray},
+                  Services{profile, files, process, application, dialogs, clock, tray, registry, launcher,
+                           windowFinder, waiter},
                   values};
 
     static constexpr const char* kIniPath = "C:\\Programme\\Pakto\\Pakto.ini";

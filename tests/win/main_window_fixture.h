@@ -1,7 +1,9 @@
 #pragma once
 // A real main window on the real Win32 services, with the dialogs, the zip engine and the process
 // replaced so that nothing blocks and the settings file is the test's own.
+#include "fakes/fake_desktop.h"
 #include "fakes/fake_platform.h"
+#include "fakes/fake_registry.h"
 #include "fakes/fake_zip_engine.h"
 #include "platform/win32/services.h"
 #include "ui/main_form_design.h"
@@ -15,7 +17,8 @@ struct MainWindowFixture {
 
     win32::MainWindow& Create() {
         window = std::make_unique<win32::MainWindow>(
-            application, Services{profile, files, process, application, dialogs, clock, tray}, zipEngine, values);
+            application, Services{profile, files, process, application, dialogs, clock, tray, registry, launcher, windowFinder,
+                     waiter}, zipEngine, values);
         return *window;
     }
     HWND Control(int id) const {
@@ -33,6 +36,10 @@ struct MainWindowFixture {
     fakes::FakeDialogs dialogs;
     win32::Clock clock;
     fakes::FakeTray tray{journal};
+    fakes::FakeRegistry registry;
+    fakes::FakeProgramLauncher launcher{journal};
+    fakes::FakeWindowFinder windowFinder{journal};
+    fakes::FakeWaiter waiter{journal};
     fakes::FakeZipEngine zipEngine;
     ProcessValues values;
     std::unique_ptr<win32::MainWindow> window;

@@ -193,6 +193,9 @@ void MainWindow::OnCommand(int id, int code) {
     case kIdBtnClose:
         Guarded([this] { form_->btn_CloseClick(); });
         break;
+    case kIdBtnMail:
+        Guarded([this] { form_->btn_MailClick(); });
+        break;
     case kIdCbxPasswort:
         Guarded([this] { form_->cbx_PasswortClick(); });
         break;

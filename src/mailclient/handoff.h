@@ -1,0 +1,19 @@
+#pragma once
+// The waits of the hand-off to the mail client. Both keep the window answering: the waiter handles
+// messages while it waits, and the queue is emptied once more after each pause.
+#include <string>
+
+#include "platform/services.h"
+
+namespace pakto {
+
+inline constexpr int kEditorSearches = 10;
+
+// Looks for the editor window up to ten times, half a second apart, taking the title anew from the
+// settings file each time (it may be edited meanwhile); brings the window found to the front.
+bool WaitForEditorWindow(const Services& services, const std::string& iniPath);
+
+// Gives the mail client about two seconds to take the archive before it is deleted.
+void PauseBeforeDeletion(const Services& services);
+
+}  // namespace pakto

@@ -1,0 +1,37 @@
+#pragma once
+// Other programs and their windows, and waiting without freezing the window.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pakto {
+
+class IProgramLauncher {
+public:
+    virtual ~IProgramLauncher() = default;
+    // Opens `file` with `parameters` as the shell does, owned by the main window, shown normally,
+    // in no particular directory. Whether it started is not reported: callers find out by waiting
+    // for its window.
+    virtual void Launch(const std::string& file, const std::string& parameters) = 0;
+};
+
+using WindowId = std::uintptr_t;
+
+class IWindowFinder {
+public:
+    virtual ~IWindowFinder() = default;
+    // A top-level window whose whole title equals `title`, letter case aside. The empty title looks
+    // for a window without a title.
+    virtual std::optional<WindowId> FindTopLevel(const std::string& title) const = 0;
+    virtual void BringToFront(WindowId window) = 0;
+};
+
+class IWaiter {
+public:
+    virtual ~IWaiter() = default;
+    // Returns after `duration`, handling the window's messages meanwhile.
+    virtual void Wait(std::chrono::milliseconds duration) = 0;
+};
+
+}  // namespace pakto

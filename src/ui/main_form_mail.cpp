@@ -1,0 +1,85 @@
+// The main window's part in the hand-off to the mail client: the account list and "Neue Mail".
+#include <algorithm>
+#include <cctype>
+
+#include "mailclient/account_list.h"
+#include "mailclient/handoff.h"
+#include "mailclient/mail_client.h"
+#include "ui/main_form.h"
+
+namespace pakto {
+namespace {
+
+constexpr const char* kMailClientNotFound = "The Bat! nicht gefunden.";
+constexpr const char* kNoAccount = "Kein Konto gewählt.";
+constexpr const char* kAccountWithQuote =
+    "Der Kontoname enthält ein Anführungszeichen und kann The Bat! nicht übergeben werden.";
+constexpr const char* kEditorNotStarted = "Starten des Editors war nicht möglich.";
+
+// File names on Windows match without regard to case.
+bool SamePath(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+void TfrmMain::LoadAccounts() {
+    FillAccountList(s_.registry, c_.cmb_Accounts);
+}
+
+void TfrmMain::NoteArchiveWritten(const std::string& path) {
+    writtenArchive_ = path;
+}
+
+void TfrmMain::btn_MailClick() {
+    const std::string executable = GetMailClientPath(s_.registry);
+    if (executable.empty() || !s_.files.FileExists(executable)) {
+        s_.dialogs.Information(kMailClientNotFound);
+        return;
+    }
+    const std::string account = c_.cmb_Accounts.Text();
+    if (account.empty()) {
+        s_.dialogs.Information(kNoAccount);
+        return;
+    }
+    // The mail client would cut the name at the quote and open the editor for another account.
+    if (account.find('"') != std::string::npos) {
+        s_.dialogs.Information(kAccountWithQuote);
+        return;
+    }
+    if (!c_.cbx_AlwaysVisible.IsChecked()) LeaveAlwaysOnTop();
+    ToggleControls();
+    const auto command = BuildMailClientCommand(executable, account, c_.edt_Archive.Text());
+    s_.launcher.Launch(command.file, command.parameters);
+    s_.application.ProcessMessages();
+    // A mail client that did not start is noticed only here; the steps after still run.
+    if (!WaitForEditorWindow(s_, values_.IniPath)) s_.dialogs.Information(kEditorNotStarted);
+    if (c_.cbx_DeleteArchive.IsChecked()) {
+        PauseBeforeDeletion(s_);
+        DeleteWrittenArchive();
+    }
+    if (c_.cbx_AutoClose.IsChecked()) {
+        window_.Close();
+    } else {
+        ToggleControls();
+    }
+}
+
+void TfrmMain::LeaveAlwaysOnTop() {
+    if (window_.IsTopmost()) window_.SetTopmost(false);
+    // Where leaving always-on-top re-creates the window, the drop registration and the tray icon
+    // are bound to the old one; renewing them is harmless where it does not.
+    c_.ListBox.AcceptDroppedFiles();
+    RenewTrayIcon();
+}
+
+void TfrmMain::DeleteWrittenArchive() {
+    const std::string archive = c_.edt_Archive.Text();
+    // The field can be edited after the job: never delete a file the job did not write.
+    if (writtenArchive_.empty() || !SamePath(archive, writtenArchive_)) return;
+    if (s_.files.FileExists(archive)) s_.files.RemoveFile(archive);
+}
+
+}  // namespace pakto

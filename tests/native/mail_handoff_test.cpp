@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include "fakes/main_form_fixture.h"
+#include "mailclient/mail_client.h"
+#include "mailclient/registry_reader.h"
+
+namespace pakto {
+namespace {
+
+using fakes::FakeWindowFinder;
+using fakes::Journal;
+using Texts = std::vector<std::string>;
+
+constexpr const char* kBatKey = "Software\\RIT\\The Bat!";
+constexpr const char* kDepot = "Software\\RIT\\The Bat!\\Users Depot";
+constexpr const char* kBatExe = "C:\\Programme\\The Bat!\\thebat.exe";
+constexpr const char* kArchive = "C:\\Temp\\files.zip";
+constexpr const char* kNotFound = "The Bat! nicht gefunden.";
+
+TEST(MailClientCommandTest, QuotesTheExecutableAndPutsAccountAndArchiveInUnchanged) {
+    struct Case {
+        std::string account, archive, parameters;
+    };
+    const Case cases[] = {
+        {"Work", kArchive, " /NOLOGO /MAILUSER=\"Work\";FILE=\"C:\\Temp\\files.zip\";EDIT"},
+        {"Max Muster", "D:\\Mit Blank\\%TEMP%.zip", " /NOLOGO /MAILUSER=\"Max Muster\";FILE=\"D:\\Mit Blank\\%TEMP%.zip\";EDIT"},
+        {" Büro ", "", " /NOLOGO /MAILUSER=\" Büro \";FILE=\"\";EDIT"},
+    };
+    for (const Case& c : cases) {
+        const auto command = BuildMailClientCommand(kBatExe, c.account, c.archive);
+        EXPECT_EQ(command.file, "\"C:\\Programme\\The Bat!\\thebat.exe\"");
+        EXPECT_EQ(command.parameters, c.parameters);
+        EXPECT_EQ(command.parameters.size(), 34 + c.account.size() + c.archive.size());
+    }
+    EXPECT_EQ(BuildMailClientCommand(kBatExe, "Work", kArchive).parameters.size(), 55u);
+}
+
+// The Bat! registered, account Work, the archive at its place: a window ready for "Neue Mail".
+void Prepare(fakes::MainFormFixture& f, const std::string& account = "Work") {
+    f.registry.SetText(kBatKey, "EXE path", kBatExe);
+    f.registry.SetDword(kDepot, "Count", 1);
+    f.registry.SetText(kDepot, "User #1", account);
+    f.SetSetting("Archiv", kArchive);
+    f.SetSetting("EditorTitel", "Neue Nachricht");
+    f.files.files = {kBatExe, kArchive};
+    f.windowFinder.editorTitle = "Neue Nachricht";
+    f.form.FormCreate();
+    f.btn_Mail.SetEnabled(true);
+}
+
+class HandOffTest : public testing::Test, protected fakes::MainFormFixture {
+protected:
+    HandOffTest() {
+        Prepare(*this);
+        form.NoteArchiveWritten(kArchive);
+        application.onProcessMessages = [this] { journal.push_back("ProcessMessages"); };
+        waiter.onWait = [this] { busyWhileWaiting = busyWhileWaiting && form.IsBusy(); };
+        journal.clear();
+    }
+
+    bool busyWhileWaiting = true;
+};
+
+void ExpectNothingChanged(fakes::MainFormFixture& f) {
+    EXPECT_TRUE(f.window.IsTopmost());
+    EXPECT_FALSE(f.form.IsBusy());
+    EXPECT_TRUE(f.btn_Mail.IsEnabled());
+    EXPECT_TRUE(f.launcher.launches.empty());
+    EXPECT_EQ(f.ListBox.dropRegistrations, 1);
+    EXPECT_EQ(f.registry.openKeys, 0);
+}
+
+Journal Attempts(int count, const std::string& title = "Neue Nachricht") {
+    Journal steps;
+    for (int i = 0; i < count; ++i) {
+        steps.insert(steps.end(), {"Wait 500", "ProcessMessages", "Read EditorTitel", "Find " + title});
+    }
+    return steps;
+}
+
+Journal Pauses() {
+    Journal steps;
+    for (int i = 0; i < 5; ++i) steps.insert(steps.end(), {"Wait 400", "ProcessMessages"});
+    return steps;
+}
+
+Journal Concat(std::initializer_list<Journal> parts) {
+    Journal all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST_F(HandOffTest, EditorFoundAtTheThirdAttemptThenArchiveDeletedAndPaktoClosed) {
+    cbx_DeleteArchive.SetChecked(true);
+    cbx_AutoClose.SetChecked(true);
+    windowFinder.editorFromSearch = 3;
+    form.btn_MailClick();
+    EXPECT_EQ(journal, Concat({{"SetTopmost off", "AcceptDroppedFiles", "TrayDelete", "TrayAdd", "Launch", "ProcessMessages"},
+                               Attempts(3),
+                               {"BringToFront"},
+                               Pauses()}));
+    ASSERT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(launcher.launches[0].file, "\"C:\\Programme\\The Bat!\\thebat.exe\"");
+    EXPECT_EQ(launcher.launches[0].parameters, " /NOLOGO /MAILUSER=\"Work\";FILE=\"C:\\Temp\\files.zip\";EDIT");
+    EXPECT_EQ(windowFinder.broughtToFront, std::vector<WindowId>{FakeWindowFinder::kEditor});
+    EXPECT_TRUE(busyWhileWaiting);
+    EXPECT_EQ(files.deleted, Texts{kArchive});
+    EXPECT_EQ(window.closeRequests, 1);
+    EXPECT_TRUE(form.IsBusy());  // closing ends the run; the busy state is not left
+    EXPECT_TRUE(dialogs.information.empty());
+}
+
+TEST_F(HandOffTest, NoEditorWindowIsReportedAndTheStepsAfterStillRun) {
+    cbx_DeleteArchive.SetChecked(true);
+    cbx_AutoClose.SetChecked(true);
+    windowFinder.editorFromSearch = 0;
+    dialogs.onInformation = [this](const std::string&) { journal.push_back("Information"); };
+    form.btn_MailClick();
+    EXPECT_EQ(journal, Concat({{"SetTopmost off", "AcceptDroppedFiles", "TrayDelete", "TrayAdd", "Launch", "ProcessMessages"},
+                               Attempts(10),
+                               {"Information"},
+                               Pauses()}));
+    EXPECT_EQ(dialogs.information, Texts{"Starten des Editors war nicht möglich."});
+    EXPECT_EQ(files.deleted, Texts{kArchive});
+    EXPECT_EQ(window.closeRequests, 1);
+}
+
+TEST_F(HandOffTest, EditorTitleIsReadAnewAtEveryAttempt) {
+    SetSetting("EditorTitel", "Entwurf");
+    waiter.onWait = [this] {
+        if (waiter.waited.count() == 1000) SetSetting("EditorTitel", "Neue Nachricht");
+    };
+    form.btn_MailClick();
+    EXPECT_EQ(windowFinder.searches, 2);
+    EXPECT_EQ(windowFinder.broughtToFront.size(), 1u);
+    EXPECT_TRUE(dialogs.information.empty());
+}
+
+TEST_F(HandOffTest, WithoutEditorTitleTheFirstWindowWithoutTitleIsTaken) {
+    profile.Remove(kIniPath, "Optionen", "EditorTitel");
+    windowFinder.editorTitle = "";
+    form.btn_MailClick();
+    EXPECT_EQ(journal, Concat({{"SetTopmost off", "AcceptDroppedFiles", "TrayDelete", "TrayAdd", "Launch", "ProcessMessages"},
+                               Attempts(1, ""),
+                               {"BringToFront"}}));
+    EXPECT_TRUE(dialogs.information.empty());
+}
+
+TEST(HandOffCheckBoxTest, CheckBoxesDecideDeletionAndClose) {
+    struct Case {
+        bool deleteArchive, autoClose;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(::testing::Message() << "Löschen " << c.deleteArchive << ", Autom. beenden " << c.autoClose);
+        fakes::MainFormFixture f;
+        Prepare(f);
+        f.form.NoteArchiveWritten(kArchive);
+        f.cbx_DeleteArchive.SetChecked(c.deleteArchive);
+        f.cbx_AutoClose.SetChecked(c.autoClose);
+        f.form.btn_MailClick();
+        EXPECT_EQ(f.files.deleted.size(), c.deleteArchive ? 1u : 0u);
+        EXPECT_EQ(f.waiter.waited.count(), c.deleteArchive ? 2500 : 500);
+        EXPECT_EQ(f.window.closeRequests, c.autoClose ? 1 : 0);
+        // closing ends the run in the busy state; otherwise every working control is back
+        EXPECT_EQ(f.form.IsBusy(), c.autoClose);
+        if (!c.autoClose) {
+            for (IControl* control : f.WorkingControls()) EXPECT_TRUE(control->IsEnabled());
+        }
+    }
+}
+
+TEST_F(HandOffTest, DeletesOnlyTheArchiveTheJobWrote) {
+    cbx_DeleteArchive.SetChecked(true);
+    files.files.insert("C:\\Daten\\wichtig.zip");
+    edt_Archive.SetText("C:\\Daten\\wichtig.zip");
+    form.btn_MailClick();
+    EXPECT_EQ(launcher.launches.at(0).parameters,
+              " /NOLOGO /MAILUSER=\"Work\";FILE=\"C:\\Daten\\wichtig.zip\";EDIT");
+    EXPECT_TRUE(files.deleted.empty());
+
+    edt_Archive.SetText("c:\\temp\\FILES.zip");  // the same file, which Windows finds under any case
+    files.files = {kBatExe, "c:\\temp\\FILES.zip"};
+    form.btn_MailClick();
+    EXPECT_EQ(files.deleted, Texts{"c:\\temp\\FILES.zip"});
+
+    // a second hand-off passes the now missing archive again and deletes nothing
+    form.btn_MailClick();
+    EXPECT_EQ(launcher.launches.size(), 3u);
+    EXPECT_EQ(files.deleted.size(), 1u);
+}
+
+TEST(HandOffDeletionTest, NothingIsDeletedBeforeAnArchiveJobSucceeded) {
+    fakes::MainFormFixture f;
+    Prepare(f);
+    f.cbx_DeleteArchive.SetChecked(true);
+    f.form.btn_MailClick();
+    EXPECT_EQ(f.launcher.launches.size(), 1u);
+    EXPECT_TRUE(f.files.deleted.empty());
+}
+
+TEST_F(HandOffTest, AlwaysVisibleKeepsTheWindowOnTop) {
+    cbx_AlwaysVisible.SetChecked(true);
+    form.btn_MailClick();
+    EXPECT_TRUE(window.IsTopmost());
+    EXPECT_EQ(ListBox.dropRegistrations, 1);
+}
+
+TEST_F(HandOffTest, AWindowAlreadyNormalKeepsItsStyleAndRenewsTheDropTarget) {
+    form.btn_MailClick();
+    journal.clear();
+    form.btn_MailClick();
+    EXPECT_FALSE(window.IsTopmost());
+    EXPECT_EQ(journal.at(0), "AcceptDroppedFiles");
+    EXPECT_EQ(ListBox.dropRegistrations, 3);
+}
+
+TEST(HandOffCheckTest, MailClientThatCannotBeFoundChangesNothing) {
+    using Arrange = std::function<void(fakes::MainFormFixture&)>;
+    const std::pair<const char*, Arrange> cases[] = {
+        {"no key", [](auto& f) { f.registry.keys.erase(kBatKey); }},
+        {"no EXE path", [](auto& f) { f.registry.Remove(kBatKey, "EXE path"); }},
+        {"empty EXE path", [](auto& f) { f.registry.SetText(kBatKey, "EXE path", ""); }},
+        {"missing file", [](auto& f) { f.files.files.erase(kBatExe); }},
+        {"a folder",
+         [](auto& f) {
+             f.registry.SetText(kBatKey, "EXE path", "C:\\Programme\\The Bat!");
+             f.files.directories.insert("C:\\Programme\\The Bat!");
+         }},
+        {"quoted path", [](auto& f) { f.registry.SetText(kBatKey, "EXE path", std::string("\"") + kBatExe + "\""); }},
+        {"unexpanded variable",
+         [](auto& f) {
+             f.registry.SetText(kBatKey, "EXE path", "%ProgramFiles%\\The Bat!\\thebat.exe",
+                                RegistryType::ExpandString);
+             f.files.files.insert("C:\\Program Files\\The Bat!\\thebat.exe");
+         }},
+    };
+    for (const auto& [what, arrange] : cases) {
+        SCOPED_TRACE(what);
+        fakes::MainFormFixture f;
+        Prepare(f);
+        arrange(f);
+        f.form.btn_MailClick();
+        EXPECT_EQ(f.dialogs.information, Texts{kNotFound});
+        ExpectNothingChanged(f);
+    }
+}
+
+TEST(HandOffCheckTest, AccountThatCannotBePassedChangesNothing) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "Kein Konto gewählt."},
+        {"Max \"Chef\" Muster",
+         "Der Kontoname enthält ein Anführungszeichen und kann The Bat! nicht übergeben werden."},
+    };
+    for (const auto& [account, message] : cases) {
+        SCOPED_TRACE(account);
+        fakes::MainFormFixture f;
+        Prepare(f, account);
+        f.form.btn_MailClick();
+        EXPECT_EQ(f.dialogs.information, Texts{message});
+        ExpectNothingChanged(f);
+    }
+}
+
+TEST_F(HandOffTest, MailClientPathOfTheWrongTypeFailsBeforeAnyChange) {
+    registry.SetDword(kBatKey, "EXE path", 1);
+    try {
+        form.btn_MailClick();
+        FAIL() << "no error";
+    } catch (const RegistryError& error) {
+        EXPECT_STREQ(error.what(), "Ungültiger Datentyp für 'EXE path'");
+    }
+    ExpectNothingChanged(*this);
+}
+
+}  // namespace
+}  // namespace pakto
