@@ -245,7 +245,7 @@ public:
 
     std::shared_ptr<Block> Next() {
         auto block = std::make_shared<Block>();
-        const auto& entry = entries_[index_];
+        const auto entry = entries_[index_];
         block->entry = entry;
         if (!file_) {
             Start(*entry);
@@ -260,7 +260,7 @@ public:
                 if (file_->Read({&extra, 1}) != 0) throw ReadFailure{entry->path, kChangedWhileReading};
                 file_.reset();
                 block->last = true;
-                ++index_;
+                entries_[index_++].reset();  // its blocks keep it until written: memory stays flat with many files
             }
         } catch (const IoError& error) {
             throw ReadFailure{entry->path, error.what()};
@@ -454,9 +454,9 @@ Result WriteArchiveTo(IOutput& output, const std::string& archiveName, IInputSou
     Progress progress(options);
     try {
         std::vector<std::shared_ptr<Entry>> entries;
-        std::unordered_set<std::string> seen;
         std::vector<std::string> bareNames;
         std::uint64_t total = 0;
+        std::unordered_set<std::string> seen;
         for (const auto& path : files) {
             try {
                 if (!seen.insert(source.Identity(path)).second) continue;
@@ -471,8 +471,10 @@ Result WriteArchiveTo(IOutput& output, const std::string& archiveName, IInputSou
             entries.push_back(std::move(entry));
             bareNames.push_back(BareName(path));
         }
+        seen = {};
         const auto names = UniqueNames(bareNames);
         for (std::size_t i = 0; i < entries.size(); ++i) entries[i]->record.name = names[i];
+        bareNames = {};
         progress.Set(total);
 
         const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());

@@ -78,12 +78,16 @@ int Run(const std::vector<std::string>& args, const std::vector<std::string>& pa
             return 0;
         } else if (arg == "--zipcrypto") {
             options.encryption = pakto::zip::Encryption::ZipCrypto;
-        } else if ((arg == "-l" || arg == "-j" || arg == "-p") && i + 1 < args.size()) {
-            ++i;
-            int value = 0;
-            if (arg == "-p") options.password = passwords[i];
-            else if (arg == "-l" && ParseNumber(args[i], 0, 9, value)) options.level = value;
-            else if (arg == "-j" && ParseNumber(args[i], 1, 1024, value)) options.threads = static_cast<unsigned>(value);
+        } else if (arg.size() >= 2 && (arg[1] == 'l' || arg[1] == 'j' || arg[1] == 'p') &&
+                   (arg.size() > 2 || i + 1 < args.size())) {
+            // "-l 6" or "-l6"
+            const bool attached = arg.size() > 2;
+            if (!attached) ++i;
+            const std::string value = attached ? arg.substr(2) : args[i];
+            int number = 0;
+            if (arg[1] == 'p') options.password = attached ? passwords[i].substr(2) : passwords[i];
+            else if (arg[1] == 'l' && ParseNumber(value, 0, 9, number)) options.level = number;
+            else if (arg[1] == 'j' && ParseNumber(value, 1, 1024, number)) options.threads = static_cast<unsigned>(number);
             else return Usage();
         } else {
             return Usage();

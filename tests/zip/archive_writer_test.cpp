@@ -89,6 +89,34 @@ TEST_F(WriterTest, ChoosesMethodBySuffixLevelAndContent) {
     }
 }
 
+// Its start looks worth deflating, the rest is noise: once deflated whole it is no smaller, so it
+// is written again stored, over the deflated data, also when encrypted.
+TEST_F(WriterTest, EntryThatDeflateDoesNotShrinkIsRewrittenStored) {
+    auto data = Noise(20 * 1024 * 1024, 5);
+    std::mt19937 random(6);
+    for (std::size_t i = 0; i < 64 * 1024; ++i) data[i] = static_cast<std::uint8_t>(random() % 200);
+    ASSERT_FALSE(LooksIncompressible(data));
+    source.files["/teils.bin"] = File(data);
+    source.files["/danach.txt"] = File(Text(3000));
+    for (const auto& password : {std::optional<std::string>{}, std::optional<std::string>{"pw"}}) {
+        Options options;
+        options.level = 1;
+        options.password = password;
+        ASSERT_TRUE(Write({"/teils.bin", "/danach.txt"}, options).ok);
+        const auto archive = Parse(output.bytes);
+        ASSERT_EQ(archive.entries.size(), 2u);
+        const auto& entry = archive.entries[0];
+        if (password) {
+            EXPECT_EQ(Le(entry.centralExtras.at(0x9901).data() + 5, 2), 0u);
+            EXPECT_EQ(entry.compressedSize, data.size() + 28);
+        } else {
+            EXPECT_EQ(entry.method, 0);
+            EXPECT_EQ(test::Extract(entry), data);
+            EXPECT_EQ(test::Extract(archive.entries[1]), source.files["/danach.txt"].data);
+        }
+    }
+}
+
 TEST_F(WriterTest, HeadersCarryNamesTimesAndAttributes) {
     source.files["C:\\Ordner\\Grüße.txt"] = File(Text(100), kAttributeReadOnly | kAttributeHidden);
     source.files["/x/plain.txt"] = File(Text(100));

@@ -50,7 +50,7 @@ class Corpus:
         self.root = root
         self.paths = []
         self.expected = {}  # archive name -> bytes
-        specs = [
+        files = [
             ("a/brief.txt", text(50_000, 1), "brief.txt"),
             ("a/gross.csv", text(2_500_000, 2), "gross.csv"),  # several blocks
             ("a/zufall.bin", noise(700_000, 3), "zufall.bin"),
@@ -60,7 +60,7 @@ class Corpus:
             ("b/Bericht.txt", text(4000, 6), "Bericht.txt"),
             ("c/bericht.TXT", text(4100, 7), "bericht (2).TXT"),
         ]
-        for relative, data, name in specs:
+        for relative, data, name in files:
             path = os.path.join(root, relative)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
