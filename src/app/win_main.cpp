@@ -14,6 +14,7 @@
 #include "platform/win32/taskbar_progress.h"
 #include "platform/win32/tray.h"
 #include "ui/messages.h"
+#include "ui/win32/about_window.h"
 #include "ui/win32/main_window.h"
 
 namespace {
@@ -51,6 +52,8 @@ int RunPakto() {
         win32::TaskbarProgress taskbar{application};
         EngineAdapter zipEngine{application, taskbar, win32::ToAnsiCodePage};
         win32::MainWindow mainWindow{application, services, zipEngine, values};
+        win32::AboutWindow aboutWindow{application, mainWindow.Window(), launcher};
+        mainWindow.Form().AttachAboutWindow(aboutWindow);
         if (application.ShowMainFormOnStart()) {
             ShowWindow(mainWindow.Window(), SW_SHOWNORMAL);
             UpdateWindow(mainWindow.Window());

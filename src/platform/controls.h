@@ -90,4 +90,11 @@ public:
     virtual void Close() = 0;
 };
 
+// A window shown modally: returns when it is closed; meanwhile its owner takes no input.
+class IModalWindow {
+public:
+    virtual ~IModalWindow() = default;
+    virtual void ShowModal() = 0;
+};
+
 }  // namespace pakto

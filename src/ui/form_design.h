@@ -10,6 +10,9 @@ enum class ControlKind { ListBox, Button, CheckBox, Edit, PasswordEdit, DropDown
 
 enum class TextAlign { Left, Centre };
 
+// Where a bevel draws its line.
+enum class BevelLine { None, Top, Bottom };
+
 struct DesignRect {
     int left, top, width, height;
 };
@@ -25,6 +28,10 @@ struct ControlDesign {
     int tabOrder = -1;  // -1: takes no keyboard focus by tabbing
     bool checked = false;
     TextAlign align = TextAlign::Left;
+    BevelLine line = BevelLine::None;
+    bool link = false;       // blue text, hand cursor, reports clicks
+    int fontHeight = 0;      // 0: the form's font
+    bool bold = false;
 };
 
 struct FormDesign {

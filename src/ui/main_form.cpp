@@ -100,4 +100,8 @@ void TfrmMain::btn_CloseClick() {
     window_.Close();
 }
 
+void TfrmMain::btn_AboutClick() {
+    if (frmAbout_) frmAbout_->ShowModal();
+}
+
 }  // namespace pakto

@@ -55,6 +55,9 @@ public:
 
     void cbx_PasswortClick();
     void btn_CloseClick();
+    void btn_AboutClick();
+    // The About window is created after the main window.
+    void AttachAboutWindow(IModalWindow& about) { frmAbout_ = &about; }
 
     // File list: paths dropped from the shell, in the drop's order.
     void WMDropFiles(const std::vector<std::string>& paths);
@@ -102,6 +105,7 @@ private:
     std::array<IControl*, 15> workingControls_;
     bool busy_ = false;
     NotifyIconRecord trayIconData_;
+    IModalWindow* frmAbout_ = nullptr;
     std::string writtenArchive_;
 };
 

@@ -9,6 +9,7 @@ namespace pakto::win32 {
 namespace {
 
 constexpr wchar_t kPanelClass[] = L"PaktoPanel";
+constexpr wchar_t kBevelClass[] = L"PaktoBevel";
 constexpr int kDropDownListRows = 8;
 constexpr int kDesignItemHeight = 13;
 constexpr int kDesignFontHeight = -11;
@@ -39,6 +40,19 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
+// A line along the top or bottom edge; which one is kept in the window's user data.
+LRESULT CALLBACK BevelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT client;
+    GetClientRect(window, &client);
+    const auto line = static_cast<BevelLine>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    DrawEdge(dc, &client, EDGE_ETCHED, line == BevelLine::Bottom ? BF_BOTTOM : BF_TOP);
+    EndPaint(window, &paint);
+    return 0;
+}
+
 struct WindowKind {
     const wchar_t* className;
     DWORD style;
@@ -63,11 +77,11 @@ WindowKind KindOf(const ControlDesign& control) {
     case ControlKind::DropDownList:
         return {L"COMBOBOX", tab | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0};
     case ControlKind::Label:
-        return {L"STATIC", labelAlign | SS_CENTERIMAGE | SS_NOPREFIX, 0};
+        return {L"STATIC", labelAlign | SS_CENTERIMAGE | SS_NOPREFIX | (control.link ? SS_NOTIFY : 0), 0};
     case ControlKind::Panel:
         return {kPanelClass, 0, WS_EX_CONTROLPARENT};
     case ControlKind::Bevel:
-        return {L"STATIC", SS_ETCHEDHORZ, 0};
+        return {kBevelClass, 0, 0};
     }
     return {L"STATIC", 0, 0};
 }
@@ -94,6 +108,10 @@ void RegisterDesignClasses() {
     panel.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     panel.lpszClassName = kPanelClass;
     RegisterClassExW(&panel);
+    WNDCLASSEXW bevel = panel;
+    bevel.lpfnWndProc = BevelProc;
+    bevel.lpszClassName = kBevelClass;
+    RegisterClassExW(&bevel);
 }
 
 int ScaleForDpi(int pixels, UINT dpi) {
@@ -118,6 +136,9 @@ DesignedControls::DesignedControls(const FormDesign& design, HWND form) : design
             SendMessageW(window, BM_SETCHECK, BST_CHECKED, 0);
         }
         if (control->kind == ControlKind::PasswordEdit) SendMessageW(window, EM_SETPASSWORDCHAR, L'*', 0);
+        if (control->kind == ControlKind::Bevel) {
+            SetWindowLongPtrW(window, GWLP_USERDATA, static_cast<LONG_PTR>(control->line));
+        }
         windows_[control->id] = window;
     }
     Layout(GetDpiForWindow(form));
@@ -129,9 +150,18 @@ void DesignedControls::Layout(UINT dpi) {
                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                             DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif"));
     SendMessageW(form_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    ownFonts_.clear();
     for (const auto& control : design_.controls) {
         HWND window = windows_.at(control.id);
-        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        HFONT font = font_.get();
+        if (control.fontHeight != 0) {
+            ownFonts_.emplace_back(CreateFontW(ScaleForDpi(control.fontHeight, dpi_), 0, 0, 0,
+                                               control.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif"));
+            font = ownFonts_.back().get();
+        }
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         const auto& b = control.bounds;
         int height = ScaleForDpi(b.height, dpi_);
         if (control.kind == ControlKind::DropDownList) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <map>
+#include <vector>
 
 #include "platform/win32/handles.h"
 #include "ui/form_design.h"
@@ -34,6 +35,7 @@ private:
     HWND form_;
     std::map<int, HWND> windows_;
     UniqueFont font_;
+    std::vector<UniqueFont> ownFonts_;
     UINT dpi_ = 96;
 };
 

@@ -199,6 +199,9 @@ void MainWindow::OnCommand(int id, int code) {
     case kIdCbxPasswort:
         Guarded([this] { form_->cbx_PasswortClick(); });
         break;
+    case kIdBtnAbout:
+        Guarded([this] { form_->btn_AboutClick(); });
+        break;
     case kIdBtnArchive:
         Guarded([this] { form_->btn_ArchiveClick(); });
         break;

@@ -1,0 +1,43 @@
+#pragma once
+// The About window on Win32: created hidden after the main window, shown modally by "Über".
+#include <windows.h>
+
+#include <memory>
+
+#include "platform/win32/application.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/designed_form.h"
+#include "ui/about_form.h"
+
+namespace pakto::win32 {
+
+class AboutWindow : public IModalWindow {
+public:
+    static constexpr wchar_t kClassName[] = L"TfrmAbout";
+
+    AboutWindow(Application& application, HWND mainWindow, IProgramLauncher& launcher);
+    ~AboutWindow() override;
+    AboutWindow(const AboutWindow&) = delete;
+    AboutWindow& operator=(const AboutWindow&) = delete;
+
+    // Returns when the window is closed; the main window takes no input meanwhile.
+    void ShowModal() override;
+    HWND Window() const { return window_; }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void PlaceOnFirstShowing();
+
+    Application& application_;
+    HWND mainWindow_;
+    HWND window_ = nullptr;
+    bool placed_ = false;
+    std::unique_ptr<DesignedControls> designed_;
+    std::unique_ptr<FormWindow> formWindow_;
+    std::unique_ptr<FormWindow> mainFormWindow_;
+    std::unique_ptr<Label> title_;
+    std::unique_ptr<TfrmAbout> form_;
+};
+
+}  // namespace pakto::win32
