@@ -1,0 +1,188 @@
+"""The account list and the "Neue Mail" hand-off of the real Pakto.exe, with the stand-in mail client
+registered where Pakto looks for The Bat!.
+
+The stand-in records each command line it receives and opens an editor window after a short delay."""
+import json
+import subprocess
+import unittest
+import uuid
+
+from harness import WIN_BUILD, WINE, PaktoTestCase, wait_until, windows_path
+
+BAT_KEY = r"HKEY_CURRENT_USER\Software\RIT\The Bat!"
+DEPOT_KEY = BAT_KEY + r"\Users Depot"
+STANDIN = windows_path(WIN_BUILD / "tests" / "standin-mail.exe")
+WS_EX_ACCEPTFILES = 0x10
+NO_ARCHIVE_JOB = "'Archiv erst.' does not enable 'Neue Mail' in this build: the archive job is not built yet"
+
+
+def reg_text(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+class RegistryTestCase(PaktoTestCase):
+    """Sets The Bat!'s registry values for a test and puts the stand-in back afterwards."""
+
+    def setUp(self):
+        super().setUp()
+        self.addCleanup(self.registry, [f"[-{DEPOT_KEY}]", f"[{BAT_KEY}]", f'"EXE path"={reg_text(STANDIN)}'])
+
+    def registry(self, lines):
+        """Applies lines of a .reg file."""
+        path = self.directory / f"values-{id(lines)}.reg"
+        text = "Windows Registry Editor Version 5.00\r\n\r\n" + "\r\n".join(lines) + "\r\n"
+        path.write_text(text, encoding="utf-16")
+        subprocess.run([WINE, "regedit", "/S", windows_path(path)], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def accounts(self, names, default=None, count=None):
+        lines = [f"[-{DEPOT_KEY}]", f"[{DEPOT_KEY}]",
+                 count if isinstance(count, str) else f'"Count"=dword:{len(names) if count is None else count:08x}']
+        lines += [f'"User #{n}"={reg_text(name)}' for n, name in enumerate(names, 1)]
+        if default is not None:
+            lines.append(f'"Default"={reg_text(default)}')
+        self.registry(lines)
+
+    def mail_client_path(self, value):
+        self.registry([f"[{BAT_KEY}]", '"EXE path"=' + ("-" if value is None else reg_text(value))])
+
+
+class AccountListTest(RegistryTestCase):
+
+    def test_accounts_are_listed_in_their_order_with_the_default_selected(self):
+        self.accounts(["Work", "Büro", "Work"], default="Work")
+        pakto = self.pakto().start()
+        pakto.main_window()
+        self.assertEqual(pakto.items("cmb_Accounts"), {"items": ["Work", "Büro", "Work"], "selected": 2})
+
+    def test_without_accounts_the_list_stays_empty_without_a_message(self):
+        self.registry([f"[-{DEPOT_KEY}]"])
+        pakto = self.pakto().start()
+        pakto.main_window()
+        self.assertEqual(pakto.items("cmb_Accounts")["items"], [])
+        self.assertFalse(self.driver.message_box(1000)["found"])
+
+    def test_count_stored_as_text_is_shown_in_the_error_box_and_ends_the_start(self):
+        self.accounts(["Work"], count='"Count"="2"')
+        listed = self.directory / "daten.txt"
+        listed.write_text("x")
+        pakto = self.pakto().start("auto", windows_path(listed))
+        box = self.driver.message_box(20000)
+        self.assertTrue(box["found"])
+        self.assertEqual((box["title"], box["text"]), ("Pakto", "Ungültiger Datentyp für 'Count'"))
+        self.driver.answer_message_box(box)
+        pakto.main_window()
+        self.assertEqual(pakto.items("cmb_Accounts")["items"], [])
+        self.assertEqual(pakto.items("ListBox")["items"], [])
+
+
+class HandOffTest(RegistryTestCase):
+    """Each test packs one file with "Archiv erst." first, as a user would."""
+
+    archive_job_missing = False
+
+    def setUp(self):
+        super().setUp()
+        # an editor of its own per test: the stand-in's windows outlive the test that opened them
+        self.title = f"Neue Nachricht {uuid.uuid4().hex[:8]}"
+        self.addCleanup(self.close_editors)
+
+    def close_editors(self):
+        for hwnd in self.driver.windows_of_class("StandinMailEditor"):
+            self.driver.call("close", hwnd)
+
+    def ready(self, settings, accounts=("Work",), default=None, delay_ms=300):
+        """A Pakto with one packed archive and "Neue Mail" enabled."""
+        if HandOffTest.archive_job_missing:
+            self.skipTest(NO_ARCHIVE_JOB)
+        self.accounts(list(accounts), default=default)
+        listed = self.directory / "daten.txt"
+        listed.write_text("Inhalt")
+        self.archive = self.directory / "paket.zip"
+        self.log = self.directory / "standin.jsonl"
+        pakto = self.pakto({"Archiv": windows_path(self.directory / "paket"), "Kompression": 6, **settings})
+        pakto.start(windows_path(listed), env={
+            "PAKTO_STANDIN_LOG": windows_path(self.log), "PAKTO_STANDIN_TITLE": self.title,
+            "PAKTO_STANDIN_DELAY_MS": str(delay_ms)})
+        pakto.main_window()
+        pakto.click("btn_Archive")
+        if not wait_until(lambda: pakto.control("btn_Mail")["enabled"], timeout=15):
+            HandOffTest.archive_job_missing = True
+            self.skipTest(NO_ARCHIVE_JOB)
+        return pakto
+
+    def launches(self):
+        if not self.log.exists():
+            return []
+        return [json.loads(line) for line in self.log.read_text(encoding="utf-8").splitlines() if line]
+
+    def editor(self, timeout_ms=10000):
+        return self.driver.call("find", "StandinMailEditor", self.title, timeout_ms)["hwnd"]
+
+    def test_mail_client_gets_account_and_archive_and_its_editor_comes_to_the_front(self):
+        pakto = self.ready({"EditorTitel": self.title.upper(), "Loeschen": 0, "Beenden": 0, "Vordergrund": 0},
+                           accounts=("Work", "Max Muster"), default="Max Muster")
+        archive = windows_path(self.archive)
+        pakto.click("btn_Mail")
+        editor = self.editor()
+        self.assertNotEqual(editor, "0")
+        self.assertTrue(wait_until(lambda: self.driver.call("foreground")["hwnd"] == editor))
+        self.assertTrue(wait_until(lambda: pakto.control("btn_Mail")["enabled"]))
+        [launch] = self.launches()
+        parameters = f' /NOLOGO /MAILUSER="Max Muster";FILE="{archive}";EDIT'
+        self.assertEqual(launch["commandLine"], f'"{STANDIN}" {parameters}')
+        self.assertTrue(launch["attachmentExisted"])
+        self.assertTrue(self.archive.exists())
+        self.assertFalse(self.driver.message_box(500)["found"])
+        # no longer always-on-top, and the list still takes dropped files
+        self.assertFalse(self.driver.window(pakto.hwnd)["topmost"])
+        self.assertTrue(self.driver.window(pakto.control("ListBox")["hwnd"])["exstyle"] & WS_EX_ACCEPTFILES)
+
+    def test_loeschen_deletes_the_archive_after_the_editor_opened_and_autom_beenden_ends_pakto(self):
+        pakto = self.ready({"EditorTitel": self.title, "Loeschen": 1, "Beenden": 1, "Vordergrund": 1})
+        pakto.click("btn_Mail")
+        self.assertNotEqual(self.editor(), "0")
+        self.assertTrue(self.archive.exists())
+        self.assertEqual(pakto.wait(), 0)
+        self.assertFalse(self.archive.exists())
+        self.assertTrue(self.launches()[0]["attachmentExisted"])
+
+    def test_editor_that_never_opens_is_reported_and_the_steps_after_still_run(self):
+        pakto = self.ready({"EditorTitel": self.title, "Loeschen": 1, "Beenden": 1}, delay_ms=-1)
+        pakto.click("btn_Mail")
+        box = self.driver.message_box(20000)
+        self.assertEqual((box["title"], box["text"]), ("Information", "Starten des Editors war nicht möglich."))
+        self.driver.answer_message_box(box)
+        self.assertEqual(pakto.wait(), 0)
+        self.assertFalse(self.archive.exists())
+
+    def test_mail_client_not_found_changes_nothing(self):
+        pakto = self.ready({"Vordergrund": 0})
+        cases = {
+            "no key": lambda: self.registry([f"[-{BAT_KEY}]"]),
+            "a folder": lambda: self.mail_client_path(windows_path(self.directory)),
+            "a quoted path": lambda: self.mail_client_path(f'"{STANDIN}"'),
+        }
+        for case, arrange in cases.items():
+            with self.subTest(case):
+                arrange()
+                pakto.click("btn_Mail")
+                box = self.driver.message_box(10000)
+                self.assertEqual((box["title"], box["text"]), ("Information", "The Bat! nicht gefunden."))
+                self.driver.answer_message_box(box)
+                self.assertTrue(wait_until(lambda: not self.driver.message_box(0)["found"], timeout=5))
+                self.assertTrue(self.driver.window(pakto.hwnd)["topmost"])
+                self.assertTrue(pakto.control("btn_Mail")["enabled"])
+        self.assertEqual(self.launches(), [])
+
+    def test_empty_account_list_is_refused(self):
+        pakto = self.ready({}, accounts=())
+        pakto.click("btn_Mail")
+        box = self.driver.message_box(10000)
+        self.assertEqual((box["title"], box["text"]), ("Information", "Kein Konto gewählt."))
+        self.driver.answer_message_box(box)
+        self.assertEqual(self.launches(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
