@@ -6,6 +6,7 @@ import json
 import subprocess
 import unittest
 import uuid
+import zipfile
 
 from harness import WIN_BUILD, WINE, PaktoTestCase, wait_until, windows_path
 
@@ -13,7 +14,6 @@ BAT_KEY = r"HKEY_CURRENT_USER\Software\RIT\The Bat!"
 DEPOT_KEY = BAT_KEY + r"\Users Depot"
 STANDIN = windows_path(WIN_BUILD / "tests" / "standin-mail.exe")
 WS_EX_ACCEPTFILES = 0x10
-NO_ARCHIVE_JOB = "'Archiv erst.' does not enable 'Neue Mail' in this build: the archive job is not built yet"
 
 
 def reg_text(text):
@@ -79,8 +79,6 @@ class AccountListTest(RegistryTestCase):
 class HandOffTest(RegistryTestCase):
     """Each test packs one file with "Archiv erst." first, as a user would."""
 
-    archive_job_missing = False
-
     def setUp(self):
         super().setUp()
         # an editor of its own per test: the stand-in's windows outlive the test that opened them
@@ -93,8 +91,6 @@ class HandOffTest(RegistryTestCase):
 
     def ready(self, settings, accounts=("Work",), default=None, delay_ms=300):
         """A Pakto with one packed archive and "Neue Mail" enabled."""
-        if HandOffTest.archive_job_missing:
-            self.skipTest(NO_ARCHIVE_JOB)
         self.accounts(list(accounts), default=default)
         listed = self.directory / "daten.txt"
         listed.write_text("Inhalt")
@@ -106,9 +102,7 @@ class HandOffTest(RegistryTestCase):
             "PAKTO_STANDIN_DELAY_MS": str(delay_ms)})
         pakto.main_window()
         pakto.click("btn_Archive")
-        if not wait_until(lambda: pakto.control("btn_Mail")["enabled"], timeout=15):
-            HandOffTest.archive_job_missing = True
-            self.skipTest(NO_ARCHIVE_JOB)
+        self.assertTrue(wait_until(lambda: pakto.control("btn_Mail")["enabled"], timeout=15))
         return pakto
 
     def launches(self):
@@ -174,6 +168,24 @@ class HandOffTest(RegistryTestCase):
                 self.assertTrue(self.driver.window(pakto.hwnd)["topmost"])
                 self.assertTrue(pakto.control("btn_Mail")["enabled"])
         self.assertEqual(self.launches(), [])
+
+    def test_auto_with_two_files_packs_and_hands_off_without_a_click(self):
+        self.accounts(["Work"])
+        files = []
+        for name in ("eins.txt", "zwei.txt"):
+            (self.directory / name).write_text(name * 50)
+            files.append(windows_path(self.directory / name))
+        self.log = self.directory / "standin.jsonl"
+        archive = self.directory / "paket.zip"
+        pakto = self.pakto({"Archiv": windows_path(archive), "EditorTitel": self.title, "Beenden": 1})
+        pakto.start("auto", *files, env={"PAKTO_STANDIN_LOG": windows_path(self.log),
+                                         "PAKTO_STANDIN_TITLE": self.title})
+        self.assertEqual(pakto.wait(timeout=60), 0)
+        [launch] = self.launches()
+        self.assertEqual(launch["attachment"], windows_path(archive))
+        self.assertTrue(launch["attachmentExisted"])
+        with zipfile.ZipFile(archive) as packed:
+            self.assertEqual(sorted(packed.namelist()), ["eins.txt", "zwei.txt"])
 
     def test_empty_account_list_is_refused(self):
         pakto = self.ready({}, accounts=())

@@ -42,6 +42,18 @@ class TrayAndAutoTest(PaktoTestCase):
         self.driver.call("post", hwnd, WM_TRAYNOTIFY, 0, WM_LBUTTONDOWN)
         self.assertTrue(wait_until(lambda: self.visible(pakto), timeout=5))
 
+    def test_ueber_shows_the_about_window_modally_with_the_version(self):
+        pakto = self.pakto().start()
+        hwnd = pakto.main_window()
+        pakto.click("btn_About")
+        about = self.driver.call("find", "TfrmAbout", "Über...", 10000)["hwnd"]
+        self.assertTrue(wait_until(lambda: self.driver.window(about)["visible"], timeout=5))
+        self.assertEqual(self.driver.call("text", about, 2001)["text"], "Pakto 1.0.9")
+        self.assertFalse(self.driver.window(hwnd)["enabled"])
+        self.driver.call("click", about, 2010)  # Schließen
+        self.assertTrue(wait_until(lambda: not self.driver.window(about)["visible"], timeout=5))
+        self.assertTrue(wait_until(lambda: self.driver.window(hwnd)["enabled"], timeout=5))
+
     def test_auto_with_files_packs_them_without_a_click(self):
         pakto = self.pakto(self.settings()).start("auto", *self.files)
         pakto.main_window()

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "fakes/fake_desktop.h"
+#include "ui/about_form.h"
+
+namespace pakto {
+namespace {
+
+TEST(AboutForm, TitleFollowsTheMainCaptionAndLinksOpenTheirAddresses) {
+    fakes::Journal journal;
+    fakes::FakeFormWindow about{journal}, main{journal};
+    fakes::FakeLabel title;
+    fakes::FakeProgramLauncher launcher{journal};
+    TfrmAbout form{about, title, main, launcher};
+
+    main.SetCaption("Pakto 1.0.9");
+    form.FormShow();
+    EXPECT_EQ(title.Text(), "Pakto 1.0.9");
+    main.SetCaption("Pakto 1.2.3");
+    form.FormShow();
+    EXPECT_EQ(title.Text(), "Pakto 1.2.3");
+
+    form.lbl_DownloadClick();
+    form.lbl_HilfeClick();
+    ASSERT_EQ(launcher.launches.size(), 2u);
+    EXPECT_EQ(launcher.launches[0].file, kDownloadAddress);
+    EXPECT_EQ(launcher.launches[1].file, kForumAddress);
+    EXPECT_EQ(launcher.launches[0].parameters, "");
+    EXPECT_EQ(about.closeRequests, 0);  // a link leaves the window open
+
+    form.btn_ExitClick();
+    EXPECT_EQ(about.closeRequests, 1);
+}
+
+}  // namespace
+}  // namespace pakto

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "main_window_fixture.h"
+#include "ui/about_form_design.h"
+#include "ui/win32/about_window.h"
+
+namespace pakto {
+namespace {
+
+class AboutWindowTest : public testing::Test, protected wintest::MainWindowFixture {
+protected:
+    AboutWindowTest() {
+        Create();
+        about = std::make_unique<win32::AboutWindow>(application, window->Window(), launcher);
+    }
+    // The modal loop runs until the window closes; the test's steps run inside it.
+    void ShowModalWhile(const std::function<void()>& steps) {
+        struct Context {
+            std::function<void()> steps;
+            HWND about;
+        };
+        static Context* running = nullptr;
+        Context context{steps, about->Window()};
+        running = &context;
+        SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR timer, DWORD) {
+            KillTimer(nullptr, timer);
+            running->steps();
+            PostMessageW(running->about, WM_CLOSE, 0, 0);
+        });
+        about->ShowModal();
+    }
+    std::unique_ptr<win32::AboutWindow> about;
+};
+
+TEST_F(AboutWindowTest, ControlsAreAsDesigned) {
+    RECT client;
+    GetClientRect(about->Window(), &client);
+    EXPECT_EQ(client.right, 210);
+    EXPECT_EQ(client.bottom, 228);
+    EXPECT_EQ(win32::ControlText(about->Window()), "Über...");
+    const LONG style = GetWindowLongW(about->Window(), GWL_STYLE);
+    EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+    for (const auto& design : AboutFormDesign().controls) {
+        SCOPED_TRACE(std::string(design.name));
+        HWND control = GetDlgItem(about->Window(), design.id);
+        ASSERT_TRUE(control);
+        const RECT rect = wintest::RectInParent(control);
+        EXPECT_EQ(rect.left, design.bounds.left);
+        EXPECT_EQ(rect.top, design.bounds.top);
+        EXPECT_EQ(rect.right - rect.left, design.bounds.width);
+        EXPECT_EQ(rect.bottom - rect.top, design.bounds.height);
+        if (design.kind == ControlKind::Label) {
+            EXPECT_EQ(win32::ControlText(control), design.text);
+            EXPECT_EQ(GetWindowLongW(control, GWL_STYLE) & SS_TYPEMASK, SS_CENTER);
+        }
+    }
+    LOGFONTW title{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(about->Window(), kIdLblTitle), WM_GETFONT, 0, 0)),
+               sizeof title, &title);
+    EXPECT_EQ(title.lfHeight, -24);
+    EXPECT_EQ(title.lfWeight, FW_BOLD);
+}
+
+TEST_F(AboutWindowTest, ShowsModallyWithTheMainCaptionAndCentredThenWhereItWasLeft) {
+    bool mainEnabledMeanwhile = true;
+    std::string title;
+    RECT first{};
+    ShowModalWhile([&] {
+        mainEnabledMeanwhile = IsWindowEnabled(window->Window());
+        title = win32::ControlText(GetDlgItem(about->Window(), kIdLblTitle));
+        GetWindowRect(about->Window(), &first);
+        SetWindowPos(about->Window(), nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    });
+    EXPECT_FALSE(mainEnabledMeanwhile);
+    EXPECT_TRUE(IsWindowEnabled(window->Window()));
+    EXPECT_EQ(title, "Pakto 1.0.9");
+    const int width = first.right - first.left;
+    EXPECT_EQ(first.left, std::max(0, GetSystemMetrics(SM_XVIRTUALSCREEN) +
+                                          (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2));
+    RECT second{};
+    ShowModalWhile([&] { GetWindowRect(about->Window(), &second); });
+    EXPECT_EQ(second.left, 10);
+    EXPECT_EQ(second.top, 20);
+}
+
+TEST_F(AboutWindowTest, LinkClickCallsTheShellWithTheAddressAndLeavesTheWindowOpen) {
+    bool openAfterClick = false;
+    ShowModalWhile([&] {
+        SendMessageW(about->Window(), WM_COMMAND, MAKEWPARAM(kIdLblDownload, STN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(about->Window(), kIdLblDownload)));
+        SendMessageW(about->Window(), WM_COMMAND, MAKEWPARAM(kIdLblHilfe, STN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(about->Window(), kIdLblHilfe)));
+        openAfterClick = IsWindowVisible(about->Window());
+    });
+    EXPECT_TRUE(openAfterClick);
+    ASSERT_EQ(launcher.launches.size(), 2u);
+    EXPECT_EQ(launcher.launches[0].file, kDownloadAddress);
+    EXPECT_EQ(launcher.launches[1].file, kForumAddress);
+}
+
+}  // namespace
+}  // namespace pakto
