@@ -4,6 +4,7 @@
 
 #include "app/version_string.h"
 #include "settings/settings.h"
+#include "ui/ascii.h"
 #include "ui/messages.h"
 
 namespace pakto {
@@ -12,13 +13,6 @@ namespace {
 std::string DirectoryWithBackslash(const std::string& path) {
     const auto cut = path.find_last_of('\\');
     return cut == std::string::npos ? std::string{} : path.substr(0, cut + 1);
-}
-
-std::string AsciiLower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
 }
 
 }  // namespace

@@ -3,22 +3,10 @@
 
 #include "archive/archive_path.h"
 #include "settings/settings.h"
+#include "ui/ascii.h"
 #include "ui/main_form.h"
 
 namespace pakto {
-namespace {
-
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::string TfrmMain::TimeStamp() const {
     const LocalTime now = s_.clock.Now();
     const std::string date = s_.clock.ShortDate(now);

@@ -1,7 +1,4 @@
 // The main window's part in the hand-off to the mail client: the account list and "Neue Mail".
-#include <algorithm>
-#include <cctype>
-
 #include "mailclient/account_list.h"
 #include "mailclient/handoff.h"
 #include "mailclient/mail_client.h"
@@ -15,13 +12,6 @@ constexpr const char* kNoAccount = "Kein Konto gewählt.";
 constexpr const char* kAccountWithQuote =
     "Der Kontoname enthält ein Anführungszeichen und kann The Bat! nicht übergeben werden.";
 constexpr const char* kEditorNotStarted = "Starten des Editors war nicht möglich.";
-
-// File names on Windows match without regard to case.
-bool SamePath(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 }  // namespace
 
@@ -78,7 +68,7 @@ void TfrmMain::LeaveAlwaysOnTop() {
 void TfrmMain::DeleteWrittenArchive() {
     const std::string archive = c_.edt_Archive.Text();
     // The field can be edited after the job: never delete a file the job did not write.
-    if (writtenArchive_.empty() || !SamePath(archive, writtenArchive_)) return;
+    if (writtenArchive_.empty() || !s_.files.IsSameFile(archive, writtenArchive_)) return;
     if (s_.files.FileExists(archive)) s_.files.RemoveFile(archive);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "ui/ascii.h"
 
 namespace pakto::fakes {
 
@@ -12,10 +13,8 @@ namespace pakto::fakes {
 using Journal = std::vector<std::string>;
 
 inline bool LessCaseInsensitive(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) < lower(y);
-    });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return AsciiLower(x) < AsciiLower(y); });
 }
 
 template <class Interface>

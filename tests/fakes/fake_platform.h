@@ -9,15 +9,9 @@
 
 #include "fakes/fake_controls.h"
 #include "platform/services.h"
+#include "ui/ascii.h"
 
 namespace pakto::fakes {
-
-inline std::string AsciiLower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 // Profile files as maps of (file, section, key) to values already stripped as the real reader
 // strips them. Every lookup is journaled, so tests see that nothing is cached.
