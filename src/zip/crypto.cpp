@@ -27,6 +27,60 @@ void Check(gcry_error_t error, const char* what) {
 
 constexpr std::size_t kStreamBlocks = 4096;  // 64 KiB of key stream per refill
 
+// PBKDF2's output blocks are independent chains, so four of them run side by side in the lanes of
+// one vector: the 66 bytes of AES key material are exactly four SHA-1 blocks. libgcrypt computes
+// them one after the other with far more overhead per round.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = 4;
+constexpr std::size_t kSha1Size = 20;
+constexpr std::size_t kSha1Block = 64;
+constexpr std::uint32_t kSha1Initial[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0};
+
+inline Lanes RotateLeft(Lanes x, int n) { return (x << n) | (x >> (32 - n)); }
+
+// One SHA-1 compression in every lane; w is the message block and is used up.
+void Sha1Compress(Lanes (&state)[5], Lanes (&w)[16]) {
+    Lanes a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+    auto round = [&](int t, Lanes f, std::uint32_t k) {
+        if (t >= 16) w[t & 15] = RotateLeft(w[(t + 13) & 15] ^ w[(t + 8) & 15] ^ w[(t + 2) & 15] ^ w[t & 15], 1);
+        const Lanes next = RotateLeft(a, 5) + f + e + k + w[t & 15];
+        e = d;
+        d = c;
+        c = RotateLeft(b, 30);
+        b = a;
+        a = next;
+    };
+    _Pragma("GCC unroll 20") for (int t = 0; t < 20; ++t) round(t, d ^ (b & (c ^ d)), 0x5a827999);
+    _Pragma("GCC unroll 20") for (int t = 20; t < 40; ++t) round(t, b ^ c ^ d, 0x6ed9eba1);
+    _Pragma("GCC unroll 20") for (int t = 40; t < 60; ++t) round(t, (b & c) | (d & (b | c)), 0x8f1bbcdc);
+    _Pragma("GCC unroll 20") for (int t = 60; t < 80; ++t) round(t, b ^ c ^ d, 0xca62c1d6);
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+}
+
+// The state after hashing one key block padded with pad, the same in every lane.
+void KeyedState(std::span<const std::uint8_t, kSha1Block> key, std::uint8_t pad, Lanes (&state)[5]) {
+    Lanes w[16];
+    for (std::size_t i = 0; i < 16; ++i) {
+        std::uint32_t word = 0;
+        for (std::size_t j = 0; j < 4; ++j) word = word << 8 | static_cast<std::uint8_t>(key[4 * i + j] ^ pad);
+        w[i] = Lanes{} + word;
+    }
+    for (std::size_t i = 0; i < 5; ++i) state[i] = Lanes{} + kSha1Initial[i];
+    Sha1Compress(state, w);
+}
+
+// Finishes a hash started from a keyed state over a 20-byte message: one block with its padding.
+void FinishDigest(const Lanes (&keyed)[5], const Lanes (&message)[5], Lanes (&digest)[5]) {
+    Lanes w[16] = {message[0], message[1], message[2], message[3], message[4], Lanes{} + 0x80000000u};
+    w[15] = Lanes{} + static_cast<std::uint32_t>((kSha1Block + kSha1Size) * 8);
+    for (std::size_t i = 0; i < 5; ++i) digest[i] = keyed[i];
+    Sha1Compress(digest, w);
+}
+
 }  // namespace
 
 void Wipe(std::span<std::uint8_t> bytes) {
@@ -37,10 +91,49 @@ void Wipe(std::span<std::uint8_t> bytes) {
 SecretBytes Pbkdf2HmacSha1(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                            unsigned iterations, std::size_t length) {
     InitGcrypt();
+    if (iterations == 0) throw std::invalid_argument("PBKDF2 needs at least one iteration");
+    SecretBytes key(kSha1Block);
+    if (password.size() > kSha1Block) gcry_md_hash_buffer(GCRY_MD_SHA1, key.Span().data(), password.data(), password.size());
+    else std::copy(password.begin(), password.end(), key.Span().begin());
+    Lanes inner[5], outer[5];
+    KeyedState(std::span<const std::uint8_t, kSha1Block>(key.Span()), 0x36, inner);
+    KeyedState(std::span<const std::uint8_t, kSha1Block>(key.Span()), 0x5c, outer);
+
     SecretBytes out(length);
-    Check(gcry_kdf_derive(password.data(), password.size(), GCRY_KDF_PBKDF2, GCRY_MD_SHA1, salt.data(),
-                          salt.size(), iterations, length, out.Span().data()),
-          "PBKDF2");
+    SecretBytes salted(salt.size() + 4);
+    std::copy(salt.begin(), salt.end(), salted.Span().begin());
+    std::uint32_t index = 1;
+    for (std::size_t at = 0; at < length; at += kLanes * kSha1Size) {
+        // the first round takes the salt, of any length: libgcrypt's HMAC, once per block
+        Lanes u[5] = {}, sum[5];
+        for (std::size_t lane = 0; lane < kLanes; ++lane, ++index) {
+            auto tail = salted.Span().last(4);
+            for (std::size_t j = 0; j < 4; ++j) tail[j] = static_cast<std::uint8_t>(index >> (24 - 8 * j));
+            HmacSha1 mac(password);
+            mac.Update(salted.Span());
+            auto first = mac.Finish();
+            for (std::size_t i = 0; i < 5; ++i)
+                u[i][lane] = std::uint32_t{first[4 * i]} << 24 | std::uint32_t{first[4 * i + 1]} << 16 |
+                             std::uint32_t{first[4 * i + 2]} << 8 | first[4 * i + 3];
+            Wipe(first);
+        }
+        for (std::size_t i = 0; i < 5; ++i) sum[i] = u[i];
+        for (unsigned round = 1; round < iterations; ++round) {
+            Lanes digest[5];
+            FinishDigest(inner, u, digest);
+            FinishDigest(outer, digest, u);
+            for (std::size_t i = 0; i < 5; ++i) sum[i] ^= u[i];
+        }
+        for (std::size_t lane = 0; lane < kLanes; ++lane)
+            for (std::size_t byte = 0; byte < kSha1Size; ++byte) {
+                const std::size_t to = at + lane * kSha1Size + byte;
+                if (to < length) out.Span()[to] = static_cast<std::uint8_t>(sum[byte / 4][lane] >> (24 - 8 * (byte % 4)));
+            }
+        Wipe({reinterpret_cast<std::uint8_t*>(u), sizeof u});
+        Wipe({reinterpret_cast<std::uint8_t*>(sum), sizeof sum});
+    }
+    Wipe({reinterpret_cast<std::uint8_t*>(inner), sizeof inner});
+    Wipe({reinterpret_cast<std::uint8_t*>(outer), sizeof outer});
     return out;
 }
 
