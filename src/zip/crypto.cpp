@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -165,12 +166,13 @@ AesCtr::~AesCtr() { Wipe(stream_); }
 
 void AesCtr::Refill(std::size_t blocks) {
     // libgcrypt's CTR mode counts big-endian; this one counts little-endian, so the counter
-    // blocks are built here and encrypted as ECB
+    // blocks are built here and encrypted as ECB, in one call
     stream_.resize(blocks * 16);
     for (std::size_t b = 0; b < blocks; ++b) {
-        for (auto& byte : counter_)
-            if (++byte != 0) break;
-        std::copy(counter_.begin(), counter_.end(), stream_.begin() + b * 16);
+        if (++counter_[0] == 0) ++counter_[1];
+        for (std::size_t half = 0; half < 2; ++half)
+            for (std::size_t i = 0; i < 8; ++i)
+                stream_[b * 16 + half * 8 + i] = static_cast<std::uint8_t>(counter_[half] >> (8 * i));
     }
     Check(gcry_cipher_encrypt(handle_->cipher, stream_.data(), stream_.size(), nullptr, 0), "AES");
     used_ = 0;
@@ -183,7 +185,16 @@ void AesCtr::Apply(std::span<std::uint8_t> data) {
         const std::size_t n = std::min(data.size() - i, stream_.size() - used_);
         const std::uint8_t* key = stream_.data() + used_;
         std::uint8_t* out = data.data() + i;
-        for (std::size_t k = 0; k < n; ++k) out[k] ^= key[k];
+        // word at a time: a byte loop is what made the cipher slow
+        std::size_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, out + k, 8);
+            std::memcpy(&b, key + k, 8);
+            a ^= b;
+            std::memcpy(out + k, &a, 8);
+        }
+        for (; k < n; ++k) out[k] ^= key[k];
         used_ += n;
         i += n;
     }

@@ -56,7 +56,7 @@ private:
     void Refill(std::size_t blocks);
     struct Handle;
     std::unique_ptr<Handle> handle_;
-    std::array<std::uint8_t, 16> counter_{};
+    std::array<std::uint64_t, 2> counter_{};  // little-endian halves of the 128-bit block counter
     std::vector<std::uint8_t> stream_;  // key stream not used yet sits at [used_, end)
     std::size_t used_ = 0;
 };
