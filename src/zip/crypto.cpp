@@ -3,7 +3,13 @@
 #include <gcrypt.h>
 #include <zlib.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
+#include <utility>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -35,6 +41,8 @@ using Lanes = std::uint32_t __attribute__((vector_size(16)));
 constexpr std::size_t kLanes = 4;
 constexpr std::size_t kSha1Size = 20;
 constexpr std::size_t kSha1Block = 64;
+// The HMAC of a 20-byte message in length bits, with the key block in front.
+constexpr std::uint32_t kMessageBits = (kSha1Block + kSha1Size) * 8;
 constexpr std::uint32_t kSha1Initial[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0};
 
 inline Lanes RotateLeft(Lanes x, int n) { return (x << n) | (x >> (32 - n)); }
@@ -77,12 +85,126 @@ void KeyedState(std::span<const std::uint8_t, kSha1Block> key, std::uint8_t pad,
 // Finishes a hash started from a keyed state over a 20-byte message: one block with its padding.
 void FinishDigest(const Lanes (&keyed)[5], const Lanes (&message)[5], Lanes (&digest)[5]) {
     Lanes w[16] = {message[0], message[1], message[2], message[3], message[4], Lanes{} + 0x80000000u};
-    w[15] = Lanes{} + static_cast<std::uint32_t>((kSha1Block + kSha1Size) * 8);
+    w[15] = Lanes{} + kMessageBits;
     for (std::size_t i = 0; i < 5; ++i) digest[i] = keyed[i];
     Sha1Compress(digest, w);
 }
 
+// PBKDF2's rounds after the first: u is the first round's HMAC on entry; sum collects them all.
+void IterateLanes(const Lanes (&inner)[5], const Lanes (&outer)[5], Lanes (&u)[5], Lanes (&sum)[5],
+                  unsigned rounds) {
+    for (unsigned round = 0; round < rounds; ++round) {
+        Lanes digest[5];
+        FinishDigest(inner, u, digest);
+        FinishDigest(outer, digest, u);
+        for (std::size_t i = 0; i < 5; ++i) sum[i] ^= u[i];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same with the SHA instructions, where the processor has them: several times faster again.
+// Each lane is a separate chain; interleaving them keeps the units busy.
+#define PAKTO_SHA_TARGET __attribute__((target("sha")))
+
+PAKTO_SHA_TARGET inline void Sha1CompressShaNi(__m128i (&abcd)[kLanes], __m128i (&e)[kLanes],
+                                               __m128i (&w)[kLanes][4]) {
+    __m128i abcdSave[kLanes], eSave[kLanes], previous[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        abcdSave[l] = abcd[l];
+        eSave[l] = e[l];
+    }
+    _Pragma("GCC unroll 20") for (int group = 0; group < 20; ++group) {
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            auto& words = w[l];
+            if (group >= 4)
+                words[group % 4] = _mm_sha1msg2_epu32(
+                    _mm_xor_si128(_mm_sha1msg1_epu32(words[group % 4], words[(group + 1) % 4]), words[(group + 2) % 4]),
+                    words[(group + 3) % 4]);
+            const __m128i ew = group == 0 ? _mm_add_epi32(e[l], words[0]) : _mm_sha1nexte_epu32(previous[l], words[group % 4]);
+            previous[l] = abcd[l];
+            switch (group / 5) {
+                case 0: abcd[l] = _mm_sha1rnds4_epu32(abcd[l], ew, 0); break;
+                case 1: abcd[l] = _mm_sha1rnds4_epu32(abcd[l], ew, 1); break;
+                case 2: abcd[l] = _mm_sha1rnds4_epu32(abcd[l], ew, 2); break;
+                default: abcd[l] = _mm_sha1rnds4_epu32(abcd[l], ew, 3); break;
+            }
+        }
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        e[l] = _mm_sha1nexte_epu32(previous[l], eSave[l]);
+        abcd[l] = _mm_add_epi32(abcd[l], abcdSave[l]);
+    }
+}
+
+// States are kept as the instructions want them: a, b, c, d from the high word down; e in the high word.
+PAKTO_SHA_TARGET void IterateShaNi(const Lanes (&inner)[5], const Lanes (&outer)[5], Lanes (&u)[5], Lanes (&sum)[5],
+                                   unsigned rounds) {
+    auto pack = [](const Lanes (&state)[5], std::size_t lane, __m128i& abcd, __m128i& e) {
+        abcd = _mm_set_epi32(static_cast<int>(state[0][lane]), static_cast<int>(state[1][lane]),
+                             static_cast<int>(state[2][lane]), static_cast<int>(state[3][lane]));
+        e = _mm_set_epi32(static_cast<int>(state[4][lane]), 0, 0, 0);
+    };
+    __m128i innerAbcd, innerE, outerAbcd, outerE;
+    pack(inner, 0, innerAbcd, innerE);
+    pack(outer, 0, outerAbcd, outerE);
+    __m128i abcd[kLanes], e[kLanes], sumAbcd[kLanes], sumE[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        pack(u, l, abcd[l], e[l]);
+        pack(sum, l, sumAbcd[l], sumE[l]);
+    }
+    const __m128i padding = _mm_set_epi32(0, static_cast<int>(0x80000000u), 0, 0);
+    const __m128i bits = _mm_set_epi32(0, 0, 0, static_cast<int>(kMessageBits));
+    for (unsigned round = 0; round < rounds; ++round) {
+        for (const auto& [keyAbcd, keyE] : {std::pair{innerAbcd, innerE}, std::pair{outerAbcd, outerE}}) {
+            __m128i w[kLanes][4];
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                w[l][0] = abcd[l];
+                w[l][1] = _mm_or_si128(e[l], padding);
+                w[l][2] = _mm_setzero_si128();
+                w[l][3] = bits;
+                abcd[l] = keyAbcd;
+                e[l] = keyE;
+            }
+            Sha1CompressShaNi(abcd, e, w);
+        }
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            sumAbcd[l] = _mm_xor_si128(sumAbcd[l], abcd[l]);
+            sumE[l] = _mm_xor_si128(sumE[l], e[l]);
+        }
+    }
+    auto unpack = [](__m128i abcd, __m128i e, std::size_t lane, Lanes (&state)[5]) {
+        std::uint32_t words[8];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words), abcd);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 4), e);
+        for (std::size_t i = 0; i < 4; ++i) state[i][lane] = words[3 - i];
+        state[4][lane] = words[7];
+    };
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        unpack(abcd[l], e[l], l, u);
+        unpack(sumAbcd[l], sumE[l], l, sum);
+    }
+}
+
+bool HasShaInstructions() { return __builtin_cpu_supports("sha"); }
+#else
+bool HasShaInstructions() { return false; }
+#endif
+
+std::atomic<bool> useShaInstructions{HasShaInstructions()};
+
+void Iterate(const Lanes (&inner)[5], const Lanes (&outer)[5], Lanes (&u)[5], Lanes (&sum)[5], unsigned rounds) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (useShaInstructions.load(std::memory_order_relaxed)) return IterateShaNi(inner, outer, u, sum, rounds);
+#endif
+    IterateLanes(inner, outer, u, sum, rounds);
+}
+
 }  // namespace
+
+bool UseShaInstructions(bool use) {
+    useShaInstructions = use && HasShaInstructions();
+    return useShaInstructions;
+}
 
 void Wipe(std::span<std::uint8_t> bytes) {
     volatile std::uint8_t* p = bytes.data();
@@ -119,12 +241,7 @@ SecretBytes Pbkdf2HmacSha1(std::span<const std::uint8_t> password, std::span<con
             Wipe(first);
         }
         for (std::size_t i = 0; i < 5; ++i) sum[i] = u[i];
-        for (unsigned round = 1; round < iterations; ++round) {
-            Lanes digest[5];
-            FinishDigest(inner, u, digest);
-            FinishDigest(outer, digest, u);
-            for (std::size_t i = 0; i < 5; ++i) sum[i] ^= u[i];
-        }
+        Iterate(inner, outer, u, sum, iterations - 1);
         for (std::size_t lane = 0; lane < kLanes; ++lane)
             for (std::size_t byte = 0; byte < kSha1Size; ++byte) {
                 const std::size_t to = at + lane * kSha1Size + byte;

@@ -29,6 +29,10 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// Whether key derivation may use the processor's SHA instructions (the default where it has them);
+// tests turn them off to check the portable path. Returns whether they are now in use.
+bool UseShaInstructions(bool use);
+
 SecretBytes Pbkdf2HmacSha1(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                            unsigned iterations, std::size_t length);
 
