@@ -114,7 +114,7 @@ PAKTO_SHA_TARGET inline void Sha1CompressShaNi(__m128i (&abcd)[kLanes], __m128i 
         eSave[l] = e[l];
     }
     _Pragma("GCC unroll 20") for (int group = 0; group < 20; ++group) {
-        for (std::size_t l = 0; l < kLanes; ++l) {
+        _Pragma("GCC unroll 4") for (std::size_t l = 0; l < kLanes; ++l) {
             auto& words = w[l];
             if (group >= 4)
                 words[group % 4] = _mm_sha1msg2_epu32(
@@ -155,9 +155,9 @@ PAKTO_SHA_TARGET void IterateShaNi(const Lanes (&inner)[5], const Lanes (&outer)
     const __m128i padding = _mm_set_epi32(0, static_cast<int>(0x80000000u), 0, 0);
     const __m128i bits = _mm_set_epi32(0, 0, 0, static_cast<int>(kMessageBits));
     for (unsigned round = 0; round < rounds; ++round) {
-        for (const auto& [keyAbcd, keyE] : {std::pair{innerAbcd, innerE}, std::pair{outerAbcd, outerE}}) {
+        _Pragma("GCC unroll 2") for (const auto& [keyAbcd, keyE] : {std::pair{innerAbcd, innerE}, std::pair{outerAbcd, outerE}}) {
             __m128i w[kLanes][4];
-            for (std::size_t l = 0; l < kLanes; ++l) {
+            _Pragma("GCC unroll 4") for (std::size_t l = 0; l < kLanes; ++l) {
                 w[l][0] = abcd[l];
                 w[l][1] = _mm_or_si128(e[l], padding);
                 w[l][2] = _mm_setzero_si128();
@@ -167,7 +167,7 @@ PAKTO_SHA_TARGET void IterateShaNi(const Lanes (&inner)[5], const Lanes (&outer)
             }
             Sha1CompressShaNi(abcd, e, w);
         }
-        for (std::size_t l = 0; l < kLanes; ++l) {
+        _Pragma("GCC unroll 4") for (std::size_t l = 0; l < kLanes; ++l) {
             sumAbcd[l] = _mm_xor_si128(sumAbcd[l], abcd[l]);
             sumE[l] = _mm_xor_si128(sumE[l], e[l]);
         }
