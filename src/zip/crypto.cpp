@@ -3,7 +3,14 @@
 #include <gcrypt.h>
 #include <zlib.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
+#include <utility>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -27,7 +34,177 @@ void Check(gcry_error_t error, const char* what) {
 
 constexpr std::size_t kStreamBlocks = 4096;  // 64 KiB of key stream per refill
 
+// PBKDF2's output blocks are independent chains, so four of them run side by side in the lanes of
+// one vector: the 66 bytes of AES key material are exactly four SHA-1 blocks. libgcrypt computes
+// them one after the other with far more overhead per round.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = 4;
+constexpr std::size_t kSha1Size = 20;
+constexpr std::size_t kSha1Block = 64;
+// The HMAC of a 20-byte message in length bits, with the key block in front.
+constexpr std::uint32_t kMessageBits = (kSha1Block + kSha1Size) * 8;
+constexpr std::uint32_t kSha1Initial[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0};
+
+inline Lanes RotateLeft(Lanes x, int n) { return (x << n) | (x >> (32 - n)); }
+
+// One SHA-1 compression in every lane; w is the message block and is used up.
+void Sha1Compress(Lanes (&state)[5], Lanes (&w)[16]) {
+    Lanes a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+    auto round = [&](int t, Lanes f, std::uint32_t k) {
+        if (t >= 16) w[t & 15] = RotateLeft(w[(t + 13) & 15] ^ w[(t + 8) & 15] ^ w[(t + 2) & 15] ^ w[t & 15], 1);
+        const Lanes next = RotateLeft(a, 5) + f + e + k + w[t & 15];
+        e = d;
+        d = c;
+        c = RotateLeft(b, 30);
+        b = a;
+        a = next;
+    };
+    _Pragma("GCC unroll 20") for (int t = 0; t < 20; ++t) round(t, d ^ (b & (c ^ d)), 0x5a827999);
+    _Pragma("GCC unroll 20") for (int t = 20; t < 40; ++t) round(t, b ^ c ^ d, 0x6ed9eba1);
+    _Pragma("GCC unroll 20") for (int t = 40; t < 60; ++t) round(t, (b & c) | (d & (b | c)), 0x8f1bbcdc);
+    _Pragma("GCC unroll 20") for (int t = 60; t < 80; ++t) round(t, b ^ c ^ d, 0xca62c1d6);
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+}
+
+// The state after hashing one key block padded with pad, the same in every lane.
+void KeyedState(std::span<const std::uint8_t, kSha1Block> key, std::uint8_t pad, Lanes (&state)[5]) {
+    Lanes w[16];
+    for (std::size_t i = 0; i < 16; ++i) {
+        std::uint32_t word = 0;
+        for (std::size_t j = 0; j < 4; ++j) word = word << 8 | static_cast<std::uint8_t>(key[4 * i + j] ^ pad);
+        w[i] = Lanes{} + word;
+    }
+    for (std::size_t i = 0; i < 5; ++i) state[i] = Lanes{} + kSha1Initial[i];
+    Sha1Compress(state, w);
+}
+
+// Finishes a hash started from a keyed state over a 20-byte message: one block with its padding.
+void FinishDigest(const Lanes (&keyed)[5], const Lanes (&message)[5], Lanes (&digest)[5]) {
+    Lanes w[16] = {message[0], message[1], message[2], message[3], message[4], Lanes{} + 0x80000000u};
+    w[15] = Lanes{} + kMessageBits;
+    for (std::size_t i = 0; i < 5; ++i) digest[i] = keyed[i];
+    Sha1Compress(digest, w);
+}
+
+// PBKDF2's rounds after the first: u is the first round's HMAC on entry; sum collects them all.
+void IterateLanes(const Lanes (&inner)[5], const Lanes (&outer)[5], Lanes (&u)[5], Lanes (&sum)[5],
+                  unsigned rounds) {
+    for (unsigned round = 0; round < rounds; ++round) {
+        Lanes digest[5];
+        FinishDigest(inner, u, digest);
+        FinishDigest(outer, digest, u);
+        for (std::size_t i = 0; i < 5; ++i) sum[i] ^= u[i];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same with the SHA instructions, where the processor has them: several times faster again.
+// Each lane is a separate chain; interleaving them keeps the units busy.
+#define PAKTO_SHA_TARGET __attribute__((target("sha")))
+
+PAKTO_SHA_TARGET inline void Sha1CompressShaNi(__m128i (&abcd)[kLanes], __m128i (&e)[kLanes],
+                                               __m128i (&w)[kLanes][4]) {
+    __m128i abcdSave[kLanes], eSave[kLanes], previous[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        abcdSave[l] = abcd[l];
+        eSave[l] = e[l];
+    }
+    _Pragma("GCC unroll 20") for (int group = 0; group < 20; ++group) {
+        _Pragma("GCC unroll 4") for (std::size_t l = 0; l < kLanes; ++l) {
+            auto& words = w[l];
+            if (group >= 4)
+                words[group % 4] = _mm_sha1msg2_epu32(
+                    _mm_xor_si128(_mm_sha1msg1_epu32(words[group % 4], words[(group + 1) % 4]), words[(group + 2) % 4]),
+                    words[(group + 3) % 4]);
+            const __m128i ew = group == 0 ? _mm_add_epi32(e[l], words[0]) : _mm_sha1nexte_epu32(previous[l], words[group % 4]);
+            previous[l] = abcd[l];
+            switch (group / 5) {
+                case 0: abcd[l] = _mm_sha1rnds4_epu32(abcd[l], ew, 0); break;
+                case 1: abcd[l] = _mm_sha1rnds4_epu32(abcd[l], ew, 1); break;
+                case 2: abcd[l] = _mm_sha1rnds4_epu32(abcd[l], ew, 2); break;
+                default: abcd[l] = _mm_sha1rnds4_epu32(abcd[l], ew, 3); break;
+            }
+        }
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        e[l] = _mm_sha1nexte_epu32(previous[l], eSave[l]);
+        abcd[l] = _mm_add_epi32(abcd[l], abcdSave[l]);
+    }
+}
+
+// States are kept as the instructions want them: a, b, c, d from the high word down; e in the high word.
+PAKTO_SHA_TARGET void IterateShaNi(const Lanes (&inner)[5], const Lanes (&outer)[5], Lanes (&u)[5], Lanes (&sum)[5],
+                                   unsigned rounds) {
+    auto pack = [](const Lanes (&state)[5], std::size_t lane, __m128i& abcd, __m128i& e) {
+        abcd = _mm_set_epi32(static_cast<int>(state[0][lane]), static_cast<int>(state[1][lane]),
+                             static_cast<int>(state[2][lane]), static_cast<int>(state[3][lane]));
+        e = _mm_set_epi32(static_cast<int>(state[4][lane]), 0, 0, 0);
+    };
+    __m128i innerAbcd, innerE, outerAbcd, outerE;
+    pack(inner, 0, innerAbcd, innerE);
+    pack(outer, 0, outerAbcd, outerE);
+    __m128i abcd[kLanes], e[kLanes], sumAbcd[kLanes], sumE[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        pack(u, l, abcd[l], e[l]);
+        pack(sum, l, sumAbcd[l], sumE[l]);
+    }
+    const __m128i padding = _mm_set_epi32(0, static_cast<int>(0x80000000u), 0, 0);
+    const __m128i bits = _mm_set_epi32(0, 0, 0, static_cast<int>(kMessageBits));
+    for (unsigned round = 0; round < rounds; ++round) {
+        _Pragma("GCC unroll 2") for (const auto& [keyAbcd, keyE] : {std::pair{innerAbcd, innerE}, std::pair{outerAbcd, outerE}}) {
+            __m128i w[kLanes][4];
+            _Pragma("GCC unroll 4") for (std::size_t l = 0; l < kLanes; ++l) {
+                w[l][0] = abcd[l];
+                w[l][1] = _mm_or_si128(e[l], padding);
+                w[l][2] = _mm_setzero_si128();
+                w[l][3] = bits;
+                abcd[l] = keyAbcd;
+                e[l] = keyE;
+            }
+            Sha1CompressShaNi(abcd, e, w);
+        }
+        _Pragma("GCC unroll 4") for (std::size_t l = 0; l < kLanes; ++l) {
+            sumAbcd[l] = _mm_xor_si128(sumAbcd[l], abcd[l]);
+            sumE[l] = _mm_xor_si128(sumE[l], e[l]);
+        }
+    }
+    auto unpack = [](__m128i abcd, __m128i e, std::size_t lane, Lanes (&state)[5]) {
+        std::uint32_t words[8];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words), abcd);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 4), e);
+        for (std::size_t i = 0; i < 4; ++i) state[i][lane] = words[3 - i];
+        state[4][lane] = words[7];
+    };
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        unpack(abcd[l], e[l], l, u);
+        unpack(sumAbcd[l], sumE[l], l, sum);
+    }
+}
+
+bool HasShaInstructions() { return __builtin_cpu_supports("sha"); }
+#else
+bool HasShaInstructions() { return false; }
+#endif
+
+std::atomic<bool> useShaInstructions{HasShaInstructions()};
+
+void Iterate(const Lanes (&inner)[5], const Lanes (&outer)[5], Lanes (&u)[5], Lanes (&sum)[5], unsigned rounds) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (useShaInstructions.load(std::memory_order_relaxed)) return IterateShaNi(inner, outer, u, sum, rounds);
+#endif
+    IterateLanes(inner, outer, u, sum, rounds);
+}
+
 }  // namespace
+
+bool UseShaInstructions(bool use) {
+    useShaInstructions = use && HasShaInstructions();
+    return useShaInstructions;
+}
 
 void Wipe(std::span<std::uint8_t> bytes) {
     volatile std::uint8_t* p = bytes.data();
@@ -37,10 +214,44 @@ void Wipe(std::span<std::uint8_t> bytes) {
 SecretBytes Pbkdf2HmacSha1(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                            unsigned iterations, std::size_t length) {
     InitGcrypt();
+    if (iterations == 0) throw std::invalid_argument("PBKDF2 needs at least one iteration");
+    SecretBytes key(kSha1Block);
+    if (password.size() > kSha1Block) gcry_md_hash_buffer(GCRY_MD_SHA1, key.Span().data(), password.data(), password.size());
+    else std::copy(password.begin(), password.end(), key.Span().begin());
+    Lanes inner[5], outer[5];
+    KeyedState(std::span<const std::uint8_t, kSha1Block>(key.Span()), 0x36, inner);
+    KeyedState(std::span<const std::uint8_t, kSha1Block>(key.Span()), 0x5c, outer);
+
     SecretBytes out(length);
-    Check(gcry_kdf_derive(password.data(), password.size(), GCRY_KDF_PBKDF2, GCRY_MD_SHA1, salt.data(),
-                          salt.size(), iterations, length, out.Span().data()),
-          "PBKDF2");
+    SecretBytes salted(salt.size() + 4);
+    std::copy(salt.begin(), salt.end(), salted.Span().begin());
+    std::uint32_t index = 1;
+    for (std::size_t at = 0; at < length; at += kLanes * kSha1Size) {
+        // the first round takes the salt, of any length: libgcrypt's HMAC, once per block
+        Lanes u[5] = {}, sum[5];
+        for (std::size_t lane = 0; lane < kLanes; ++lane, ++index) {
+            auto tail = salted.Span().last(4);
+            for (std::size_t j = 0; j < 4; ++j) tail[j] = static_cast<std::uint8_t>(index >> (24 - 8 * j));
+            HmacSha1 mac(password);
+            mac.Update(salted.Span());
+            auto first = mac.Finish();
+            for (std::size_t i = 0; i < 5; ++i)
+                u[i][lane] = std::uint32_t{first[4 * i]} << 24 | std::uint32_t{first[4 * i + 1]} << 16 |
+                             std::uint32_t{first[4 * i + 2]} << 8 | first[4 * i + 3];
+            Wipe(first);
+        }
+        for (std::size_t i = 0; i < 5; ++i) sum[i] = u[i];
+        Iterate(inner, outer, u, sum, iterations - 1);
+        for (std::size_t lane = 0; lane < kLanes; ++lane)
+            for (std::size_t byte = 0; byte < kSha1Size; ++byte) {
+                const std::size_t to = at + lane * kSha1Size + byte;
+                if (to < length) out.Span()[to] = static_cast<std::uint8_t>(sum[byte / 4][lane] >> (24 - 8 * (byte % 4)));
+            }
+        Wipe({reinterpret_cast<std::uint8_t*>(u), sizeof u});
+        Wipe({reinterpret_cast<std::uint8_t*>(sum), sizeof sum});
+    }
+    Wipe({reinterpret_cast<std::uint8_t*>(inner), sizeof inner});
+    Wipe({reinterpret_cast<std::uint8_t*>(outer), sizeof outer});
     return out;
 }
 
@@ -72,12 +283,13 @@ AesCtr::~AesCtr() { Wipe(stream_); }
 
 void AesCtr::Refill(std::size_t blocks) {
     // libgcrypt's CTR mode counts big-endian; this one counts little-endian, so the counter
-    // blocks are built here and encrypted as ECB
+    // blocks are built here and encrypted as ECB, in one call
     stream_.resize(blocks * 16);
     for (std::size_t b = 0; b < blocks; ++b) {
-        for (auto& byte : counter_)
-            if (++byte != 0) break;
-        std::copy(counter_.begin(), counter_.end(), stream_.begin() + b * 16);
+        if (++counter_[0] == 0) ++counter_[1];
+        for (std::size_t half = 0; half < 2; ++half)
+            for (std::size_t i = 0; i < 8; ++i)
+                stream_[b * 16 + half * 8 + i] = static_cast<std::uint8_t>(counter_[half] >> (8 * i));
     }
     Check(gcry_cipher_encrypt(handle_->cipher, stream_.data(), stream_.size(), nullptr, 0), "AES");
     used_ = 0;
@@ -90,7 +302,16 @@ void AesCtr::Apply(std::span<std::uint8_t> data) {
         const std::size_t n = std::min(data.size() - i, stream_.size() - used_);
         const std::uint8_t* key = stream_.data() + used_;
         std::uint8_t* out = data.data() + i;
-        for (std::size_t k = 0; k < n; ++k) out[k] ^= key[k];
+        // word at a time: a byte loop is what made the cipher slow
+        std::size_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, out + k, 8);
+            std::memcpy(&b, key + k, 8);
+            a ^= b;
+            std::memcpy(out + k, &a, 8);
+        }
+        for (; k < n; ++k) out[k] ^= key[k];
         used_ += n;
         i += n;
     }

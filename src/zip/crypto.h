@@ -29,6 +29,10 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// Whether key derivation may use the processor's SHA instructions (the default where it has them);
+// tests turn them off to check the portable path. Returns whether they are now in use.
+bool UseShaInstructions(bool use);
+
 SecretBytes Pbkdf2HmacSha1(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                            unsigned iterations, std::size_t length);
 
@@ -56,7 +60,7 @@ private:
     void Refill(std::size_t blocks);
     struct Handle;
     std::unique_ptr<Handle> handle_;
-    std::array<std::uint8_t, 16> counter_{};
+    std::array<std::uint64_t, 2> counter_{};  // little-endian halves of the 128-bit block counter
     std::vector<std::uint8_t> stream_;  // key stream not used yet sits at [used_, end)
     std::size_t used_ = 0;
 };
