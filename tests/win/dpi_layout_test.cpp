@@ -34,6 +34,16 @@ SIZE TextExtent(HWND control, std::string_view text) {
     return extent;
 }
 
+TEXTMETRICW FontMetrics(HWND control) {
+    HDC dc = GetDC(control);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return metrics;
+}
+
 // The room a control leaves for its text beside its frame or check mark.
 SIZE TextRoom(const ControlDesign& design, const RECT& rect, UINT dpi) {
     const int width = rect.right - rect.left;
@@ -103,13 +113,7 @@ void ExpectLaidOutFor(HWND form, const FormDesign& design, UINT dpi) {
             EXPECT_LE(text.cy, room.cy) << "text clipped: \"" << control->text << "\"";
         }
         if (control->kind == ControlKind::Edit || control->kind == ControlKind::PasswordEdit) {
-            TEXTMETRICW metrics{};
-            HDC dc = GetDC(window);
-            const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
-            GetTextMetricsW(dc, &metrics);
-            SelectObject(dc, old);
-            ReleaseDC(window, dc);
-            EXPECT_LE(metrics.tmHeight + 2 * GetSystemMetricsForDpi(SM_CYEDGE, dpi), rect.bottom - rect.top);
+            EXPECT_LE(FontMetrics(window).tmHeight + 2 * GetSystemMetricsForDpi(SM_CYEDGE, dpi), rect.bottom - rect.top);
         }
     }
     // The design lets some check boxes' empty ends touch by a pixel; scaling must not add others.
@@ -128,15 +132,10 @@ void ExpectLaidOutFor(HWND form, const FormDesign& design, UINT dpi) {
 // The text grows with the DPI: a scalable font in place of the design's may be narrower, but not
 // much smaller than the design's 8 points.
 void ExpectFontScaled(HWND control, UINT dpi) {
-    HDC dc = GetDC(control);
-    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
     const int designHeight = 13;  // 8 points at 96 DPI, with its leading
-    EXPECT_GE(metrics.tmHeight * 20, win32::ScaleForDpi(designHeight, dpi) * 17);
-    EXPECT_LE(metrics.tmHeight, win32::ScaleForDpi(designHeight, dpi) + 1);
+    const LONG height = FontMetrics(control).tmHeight;
+    EXPECT_GE(height * 20, win32::ScaleForDpi(designHeight, dpi) * 17);
+    EXPECT_LE(height, win32::ScaleForDpi(designHeight, dpi) + 1);
 }
 
 class DpiLayoutTest : public testing::TestWithParam<UINT>, protected wintest::MainWindowFixture {
