@@ -32,13 +32,16 @@ std::wstring ChosenFace(HFONT font) {
     return face;
 }
 
+// How wide the design's font, MS Sans Serif at 8 points and 96 DPI, writes the sentence below.
+constexpr int kDesignSampleWidth = 298;
+
 // The width of a German sentence with every letter, mostly lower case like the windows' texts.
 int SampleWidth(HFONT font) {
-    static constexpr wchar_t kAlphabet[] = L"Victor jagt zwölf Boxkämpfer quer über den großen Sylter Deich";
+    static constexpr wchar_t kSample[] = L"Victor jagt zwölf Boxkämpfer quer über den großen Sylter Deich";
     HDC dc = GetDC(nullptr);
     const HGDIOBJ old = SelectObject(dc, font);
     SIZE extent{};
-    GetTextExtentPoint32W(dc, kAlphabet, static_cast<int>(std::size(kAlphabet)) - 1, &extent);
+    GetTextExtentPoint32W(dc, kSample, static_cast<int>(std::size(kSample)) - 1, &extent);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return extent.cx;
@@ -49,8 +52,7 @@ int SampleWidth(HFONT font) {
 // scaled, so every text keeps the room the design gives it: Microsoft Sans Serif, its twin, or else
 // Tahoma (Wine has only that one).
 UniqueFont CreateDesignFont(int designHeight, bool bold, UINT dpi) {
-    UniqueFont design = CreateFontFace(designHeight, bold, OUT_DEFAULT_PRECIS, L"MS Sans Serif");
-    if (dpi == 96) return design;
+    if (dpi == 96) return CreateFontFace(designHeight, bold, OUT_DEFAULT_PRECIS, L"MS Sans Serif");
     const int height = ScaleForDpi(designHeight, dpi);
     const wchar_t* face = L"Microsoft Sans Serif";
     UniqueFont font = CreateFontFace(height, bold, OUT_TT_PRECIS, face);
@@ -58,7 +60,8 @@ UniqueFont CreateDesignFont(int designHeight, bool bold, UINT dpi) {
         face = L"Tahoma";
         font = CreateFontFace(height, bold, OUT_TT_PRECIS, face);
     }
-    const int wanted = ScaleForDpi(SampleWidth(design.get()), dpi);
+    // measured here, the bitmap font would come in the size Windows picks for the system's DPI
+    const int wanted = ScaleForDpi(kDesignSampleWidth * designHeight / kDesignFontHeight, dpi);
     const int actual = SampleWidth(font.get());
     if (actual <= wanted) return font;
     return CreateFontFace(height * wanted / actual, bold, OUT_TT_PRECIS, face);
