@@ -87,7 +87,8 @@ pakto_stop_wine() {
     [[ -n "${PAKTO_XVFB_PID:-}" ]] && kill "$PAKTO_XVFB_PID" >/dev/null 2>&1 || true
 }
 
-# The DPI Wine gives the programs started after this in the prefix, as a display setting would.
+# The display's DPI for the programs started afterwards in the prefix. Wine's desktop process reads it
+# when it starts, so this waits until the running one has ended.
 pakto_set_wine_dpi() {
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
     wineserver -w

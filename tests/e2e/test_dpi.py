@@ -8,9 +8,11 @@ DPI_AWARENESS_PER_MONITOR_AWARE = 2  # Wine reports version 1 and 2 alike
 
 
 def set_dpi(dpi):
-    """Wine gives each process started afterwards the DPI of this display setting."""
+    """Sets the display's DPI. Wine's desktop process reads it when it starts, so this waits until the
+    running one has ended with the last program; the next program starts a new one."""
     subprocess.run([WINE, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
                     "/d", str(dpi), "/f"], check=True, capture_output=True)
+    subprocess.run(["wineserver", "-w"], check=True, timeout=60)
 
 
 class HighDpiTest(PaktoTestCase):
