@@ -22,13 +22,16 @@ pakto_setup() {
     fi
 }
 
-# Configures (once) and builds one preset.
+# Configures (once) and builds one preset: all of it, or only the targets named after it.
 pakto_build_preset() {
     local preset="$1"
+    shift
     if [[ ! -f "$PAKTO_ROOT/build/$preset/CMakeCache.txt" ]]; then
         cmake --preset "$preset" -G Ninja -S "$PAKTO_ROOT" >/dev/null
     fi
-    cmake --build "$PAKTO_ROOT/build/$preset" -- -j"$(nproc)"
+    local targets=()
+    (($#)) && targets=(--target "$@")
+    cmake --build "$PAKTO_ROOT/build/$preset" "${targets[@]}" -- -j"$(nproc)"
 }
 
 pakto_build_all() {
@@ -82,4 +85,11 @@ REG
 pakto_stop_wine() {
     [[ -n "${WINEPREFIX:-}" ]] && wineserver -k >/dev/null 2>&1 || true
     [[ -n "${PAKTO_XVFB_PID:-}" ]] && kill "$PAKTO_XVFB_PID" >/dev/null 2>&1 || true
+}
+
+# The display's DPI for the programs started afterwards in the prefix. Wine's desktop process reads it
+# when it starts, so this waits until the running one has ended.
+pakto_set_wine_dpi() {
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    wineserver -w
 }

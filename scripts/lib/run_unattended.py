@@ -41,6 +41,8 @@ def main(work, files):
                                          "EditorTitel": EDITOR_TITLE, "Loeschen": "0", "Beenden": "0"})
     try:
         arguments = [windows_path(pathlib.Path(f).resolve()) for f in files]
+        print("No display: Pakto runs as Explorer's \"Send To\" starts it. It packs the files, starts the mail")
+        print("client (a stand-in for The Bat!) with the archive attached and brings its editor to the front.\n")
         print(f"Started:           Pakto.exe auto {' '.join(arguments)}")
         pakto.start("auto", *arguments, env={"PAKTO_STANDIN_LOG": windows_path(log),
                                              "PAKTO_STANDIN_TITLE": EDITOR_TITLE})
@@ -70,6 +72,9 @@ def main(work, files):
         else:
             print("Mail client:       not started")
         print(f"Screenshot saved:  {shot.relative_to(ROOT)}")
+        handed = done and archive.exists()
+        print("\nDone: the archive was packed and handed to the mail client." if handed else
+              "\nThe job did not finish: see the status line above.")
     finally:
         pakto.stop()
         for editor in driver.windows_of_class("StandinMailEditor"):

@@ -7,16 +7,22 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
 
 const char* const kUsage =
     "Aufruf: pakto-zip [-l STUFE] [-p PASSWORT] [--zipcrypto] [-j THREADS] ARCHIV DATEI...\n"
+    "Packt die Dateien in ein Zip-Archiv, wie Pakto es tut: jede Datei unter ihrem Namen ohne Pfad.\n"
     "  -l STUFE     0 speichert nur, 1..9 komprimiert (Vorgabe 6)\n"
     "  -p PASSWORT  verschlüsselt mit AES-256\n"
     "  --zipcrypto  verschlüsselt mit dem alten ZipCrypto statt AES\n"
-    "  -j THREADS   Anzahl Threads (Vorgabe: alle Kerne)\n";
+    "  -j THREADS   Anzahl Threads (Vorgabe: alle Kerne)\n"
+    "  -h, --help   zeigt diese Hilfe\n"
+    "Auf einem Terminal zeigt pakto-zip den Fortschritt.\n"
+    "Rückgabewert: 0 fertig, 1 eine Datei ging nicht (kein Archiv geschrieben), 2 falscher Aufruf.\n";
 
 #ifdef _WIN32
 void PrintError(const std::string& text) {
@@ -41,9 +47,27 @@ std::string Narrow(const wchar_t* text, UINT codePage) {
     out.resize(out.size() - 1);
     return out;
 }
+
+bool ErrorsGoToTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
 #else
 void PrintError(const std::string& text) { std::fputs(text.c_str(), stderr); }
+
+bool ErrorsGoToTerminal() { return isatty(STDERR_FILENO) != 0; }
 #endif
+
+// One line, rewritten in place, whenever the whole percent changes.
+void ShowProgress(std::uint64_t done, std::uint64_t total) {
+    static int shown = -1;
+    const int percent = total ? static_cast<int>(done * 100 / total) : 100;
+    if (percent == shown) return;
+    shown = percent;
+    std::fprintf(stderr, "\r%3d %%  %.1f von %.1f MB", percent, done / 1e6, total / 1e6);
+    if (done == total) std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
 
 bool ParseNumber(const std::string& text, int low, int high, int& out) {
     if (text.empty() || text.size() > 6) return false;
@@ -95,9 +119,10 @@ int Run(const std::vector<std::string>& args, const std::vector<std::string>& pa
     }
     if (positional.size() < 2) return Usage();
     const std::vector<std::string> files(positional.begin() + 1, positional.end());
+    if (ErrorsGoToTerminal()) options.progress = ShowProgress;
     const auto result = pakto::zip::WriteArchive(positional[0], files, options);
     if (!result.ok) {
-        PrintError(result.message + "\n");
+        PrintError((options.progress ? "\n" : "") + result.message + "\n");
         return 1;
     }
     return 0;

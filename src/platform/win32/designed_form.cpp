@@ -1,6 +1,8 @@
 #include "platform/win32/designed_form.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/win32/text.h"
@@ -13,6 +15,57 @@ constexpr wchar_t kBevelClass[] = L"PaktoBevel";
 constexpr int kDropDownListRows = 8;
 constexpr int kDesignItemHeight = 13;
 constexpr int kDesignFontHeight = -11;
+
+UniqueFont CreateFontFace(int height, bool bold, BYTE precision, const wchar_t* face) {
+    return UniqueFont{CreateFontW(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                  precision, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face)};
+}
+
+// The face the font mapper really chose for a font.
+std::wstring ChosenFace(HFONT font) {
+    HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE]{};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return face;
+}
+
+// How wide the design's font, MS Sans Serif at 8 points and 96 DPI, writes the sentence below.
+constexpr int kDesignSampleWidth = 298;
+
+// The width of a German sentence with every letter, mostly lower case like the windows' texts.
+int SampleWidth(HFONT font) {
+    static constexpr wchar_t kSample[] = L"Victor jagt zwölf Boxkämpfer quer über den großen Sylter Deich";
+    HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, kSample, static_cast<int>(std::size(kSample)) - 1, &extent);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return extent.cx;
+}
+
+// The design's font, MS Sans Serif, is a bitmap font with a few sizes only: scaled, its text would come
+// out too small or clipped. Above 96 DPI a scalable font takes its place, as wide as the design's font
+// scaled, so every text keeps the room the design gives it: Microsoft Sans Serif, its twin, or else
+// Tahoma (Wine has only that one).
+UniqueFont CreateDesignFont(int designHeight, bool bold, UINT dpi) {
+    if (dpi == 96) return CreateFontFace(designHeight, bold, OUT_DEFAULT_PRECIS, L"MS Sans Serif");
+    const int height = ScaleForDpi(designHeight, dpi);
+    const wchar_t* face = L"Microsoft Sans Serif";
+    UniqueFont font = CreateFontFace(height, bold, OUT_TT_PRECIS, face);
+    if (ChosenFace(font.get()) != face) {
+        face = L"Tahoma";
+        font = CreateFontFace(height, bold, OUT_TT_PRECIS, face);
+    }
+    // measured here, the bitmap font would come in the size Windows picks for the system's DPI
+    const int wanted = ScaleForDpi(kDesignSampleWidth * designHeight / kDesignFontHeight, dpi);
+    const int actual = SampleWidth(font.get());
+    if (actual <= wanted) return font;
+    return CreateFontFace(height * wanted / actual, bold, OUT_TT_PRECIS, face);
+}
 
 // A container that draws a lowered outer bevel and hands its controls' notifications to the form.
 LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -146,19 +199,14 @@ DesignedControls::DesignedControls(const FormDesign& design, HWND form) : design
 
 void DesignedControls::Layout(UINT dpi) {
     dpi_ = dpi ? dpi : 96;
-    font_.reset(CreateFontW(ScaleForDpi(kDesignFontHeight, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                            DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif"));
+    font_ = CreateDesignFont(kDesignFontHeight, false, dpi_);
     SendMessageW(form_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     ownFonts_.clear();
     for (const auto& control : design_.controls) {
         HWND window = windows_.at(control.id);
         HFONT font = font_.get();
         if (control.fontHeight != 0) {
-            ownFonts_.emplace_back(CreateFontW(ScaleForDpi(control.fontHeight, dpi_), 0, 0, 0,
-                                               control.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif"));
+            ownFonts_.push_back(CreateDesignFont(control.fontHeight, control.bold, dpi_));
             font = ownFonts_.back().get();
         }
         SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

@@ -3,6 +3,7 @@
 // Non-copyable, movable, no implicit conversion; closing keeps the thread's last error intact.
 #include <windows.h>
 
+#include <memory>
 #include <utility>
 
 namespace pakto::win32 {
@@ -18,7 +19,7 @@ public:
     UniqueAny& operator=(const UniqueAny&) = delete;
     UniqueAny(UniqueAny&& other) noexcept : handle_(other.release()) {}
     UniqueAny& operator=(UniqueAny&& other) noexcept {
-        if (this != &other) reset(other.release());
+        if (this != std::addressof(other)) reset(other.release());
         return *this;
     }
     ~UniqueAny() { reset(); }

@@ -270,6 +270,13 @@ std::string Run(const std::vector<std::string>& a) {
         SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
         return Ok();
     }
+    if (command == "dpi") {
+        // The DPI a window is laid out for and the awareness its process declared.
+        HWND window = ToWindow(arg(1));
+        const DPI_AWARENESS_CONTEXT context = GetWindowDpiAwarenessContext(window);
+        return "{\"dpi\":" + Json(static_cast<long long>(GetDpiForWindow(window))) + ",\"awareness\":" +
+               Json(static_cast<long long>(GetAwarenessFromDpiAwarenessContext(context))) + "}";
+    }
     if (command == "foreground") return "{\"hwnd\":" + Json(Handle(GetForegroundWindow())) + "}";
     return "{\"error\":" + Json("unknown command " + command) + "}";
 }

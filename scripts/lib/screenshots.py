@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Takes the README's screenshots in a ready Wine prefix: the main window with files, the main window
+during a job, and the About window. Usage: screenshots.py WORK OUTPUT_DIR SUFFIX"""
+import base64
+import pathlib
+import subprocess
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+from harness import Driver, Pakto, wait_until, windows_path  # noqa: E402
+
+
+def screenshot(path, rect):
+    left, top, right, bottom = (max(0, v) for v in rect)
+    xwd = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=True).stdout
+    # -strip: no time stamps in the file, so unchanged pictures stay the same bytes
+    subprocess.run(["convert", "xwd:-", "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage", "-strip",
+                    f"png:{path}"], input=xwd, check=True)
+    print(f"  {path.relative_to(ROOT)}")
+
+
+def sample_files(work):
+    """Sample files on drive C: of the prefix, so that the list shows short Windows paths."""
+    samples = work / "wine" / "drive_c" / "Daten"
+    samples.mkdir(parents=True, exist_ok=True)
+    (samples / "Angebot 2024.txt").write_text("Angebot\n" * 400, encoding="cp1252")
+    (samples / "Umsatz.csv").write_text("Monat;Umsatz\nJanuar;1200\n", encoding="cp1252")
+    # large and hard to compress, so that the job lasts long enough to be seen
+    with open(samples / "Übertragung.log", "wb") as big, open("/dev/urandom", "rb") as noise:
+        for _ in range(160):
+            big.write(base64.encodebytes(noise.read(3 << 18)))
+    return sorted(samples.iterdir())
+
+
+def main(work, output, suffix):
+    work, output = pathlib.Path(work), pathlib.Path(output)
+    output.mkdir(parents=True, exist_ok=True)
+    files = sample_files(work)
+    driver = Driver()
+    pakto = Pakto(driver, work / "app", {"FensterX": "40", "FensterY": "40", "Kompression": "9",
+                                         "Archiv": "C:\\users\\Public\\Versand.zip"})
+    try:
+        pakto.start(*(f"C:\\Daten\\{f.name}" for f in files))
+        hwnd = pakto.main_window()
+        wait_until(lambda: len(pakto.items("ListBox")["items"]) == len(files))
+        screenshot(output / f"main-window{suffix}.png", driver.window(hwnd)["rect"])
+
+        pakto.click("btn_Archive")
+        if wait_until(lambda: not pakto.control("btn_Archive")["enabled"], timeout=10):
+            screenshot(output / f"main-window-job{suffix}.png", driver.window(hwnd)["rect"])
+        wait_until(lambda: pakto.control("btn_Archive")["enabled"], timeout=120)
+
+        pakto.click("btn_About")
+        about = wait_until(lambda: [w for w in driver.windows_of_class("TfrmAbout") if driver.window(w)["visible"]])
+        if about:
+            screenshot(output / f"about-window{suffix}.png", driver.window(about[0])["rect"])
+            driver.call("close", about[0])
+    finally:
+        pakto.stop()
+        driver.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:4]))

@@ -1,0 +1,117 @@
+// What the shell and Windows read from the built Pakto.exe: its version, its icon and its manifest.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pakto {
+namespace {
+
+// The test program sits in the tests folder of the build, Pakto.exe one level up.
+std::wstring PaktoExe() {
+    wchar_t self[MAX_PATH]{};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return (std::filesystem::path(self).parent_path().parent_path() / L"Pakto.exe").wstring();
+}
+
+class ExecutableTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), nullptr);
+        ASSERT_NE(size, 0u) << "no version block in Pakto.exe";
+        version.resize(size);
+        ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, version.data()));
+        image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_TRUE(image);
+    }
+    void TearDown() override {
+        if (image) FreeLibrary(image);
+    }
+    std::wstring Text(const std::wstring& name) {
+        wchar_t* value = nullptr;
+        UINT length = 0;
+        const std::wstring path = L"\\StringFileInfo\\040704E4\\" + name;
+        if (!VerQueryValueW(version.data(), path.c_str(), reinterpret_cast<void**>(&value), &length)) return L"<none>";
+        return value;
+    }
+    std::string_view Resource(LPCWSTR name, LPCWSTR type) {
+        HRSRC found = FindResourceW(image, name, type);
+        if (!found) return {};
+        return {static_cast<const char*>(LockResource(LoadResource(image, found))), SizeofResource(image, found)};
+    }
+
+    std::wstring exe = PaktoExe();
+    std::vector<char> version;
+    HMODULE image = nullptr;
+};
+
+TEST_F(ExecutableTest, VersionBlockIsGermanCodePage1252WithTheProductTexts) {
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(version.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(0, 1));
+    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(0, 9));
+    EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(0, 1));
+    EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+
+    struct Translation {
+        WORD language, codePage;
+    }* translation = nullptr;
+    ASSERT_TRUE(VerQueryValueW(version.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                               &length));
+    ASSERT_EQ(length, sizeof(Translation));
+    EXPECT_EQ(translation->language, 0x0407);
+    EXPECT_EQ(translation->codePage, 1252);
+
+    EXPECT_EQ(Text(L"FileDescription"), L"Pakto");
+    EXPECT_EQ(Text(L"ProductName"), L"Pakto");
+    EXPECT_EQ(Text(L"FileVersion"), L"1.0.9.0");
+    EXPECT_EQ(Text(L"ProductVersion"), L"1.0.0.0");
+}
+
+TEST_F(ExecutableTest, IconHasThe16ColourImagesAndTheLargeOnes) {
+#pragma pack(push, 2)
+    struct GroupEntry {
+        BYTE width, height, colours, reserved;
+        WORD planes, bitCount;
+        DWORD bytes;
+        WORD id;
+    };
+    struct GroupHeader {
+        WORD reserved, type, count;
+    };
+#pragma pack(pop)
+    const std::string_view group = Resource(MAKEINTRESOURCEW(1), RT_GROUP_ICON);
+    ASSERT_GE(group.size(), sizeof(GroupHeader));
+    const auto* header = reinterpret_cast<const GroupHeader*>(group.data());
+    ASSERT_EQ(group.size(), sizeof(GroupHeader) + header->count * sizeof(GroupEntry));
+    const auto* entries = reinterpret_cast<const GroupEntry*>(group.data() + sizeof(GroupHeader));
+    std::map<int, int> bitsBySize;  // 0 in an entry's width means 256
+    for (int i = 0; i < header->count; ++i) {
+        const int size = entries[i].width ? entries[i].width : 256;
+        bitsBySize[size] = entries[i].bitCount;
+        EXPECT_FALSE(Resource(MAKEINTRESOURCEW(entries[i].id), RT_ICON).empty()) << size;
+    }
+    EXPECT_EQ(bitsBySize, (std::map<int, int>{{16, 4}, {32, 4}, {48, 32}, {256, 32}}));
+    // the shell finds the icon it shows for the file
+    EXPECT_EQ(ExtractIconExW(exe.c_str(), -1, nullptr, nullptr, 0), 1u);
+}
+
+TEST_F(ExecutableTest, ManifestAsksForCommonControls6PerMonitorDpiAndNoElevation) {
+    const std::string_view manifest = Resource(MAKEINTRESOURCEW(1), RT_MANIFEST);
+    ASSERT_FALSE(manifest.empty());
+    for (const char* wanted : {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+                               ">PerMonitorV2</dpiAwareness>", "level=\"asInvoker\""}) {
+        EXPECT_NE(manifest.find(wanted), std::string_view::npos) << wanted;
+    }
+}
+
+}  // namespace
+}  // namespace pakto
