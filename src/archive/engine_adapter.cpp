@@ -7,17 +7,10 @@
 #include <future>
 #include <thread>
 
+#include "archive/secret.h"
 #include "zip/archive_writer.h"
 
 namespace pakto {
-namespace {
-
-void Wipe(std::string& secret) {
-    std::fill(secret.begin(), secret.end(), '\0');
-    secret.clear();
-}
-
-}  // namespace
 
 EngineAdapter::EngineAdapter(IApplication& application, ITaskbarProgress& taskbar, PasswordEncoder encoder)
     : application_(application), taskbar_(taskbar), encoder_(std::move(encoder)) {}
@@ -50,7 +43,7 @@ ZipOutcome EngineAdapter::Add(const ZipJob& job) {
     }
     worker.join();
     taskbar_.Clear();
-    if (options.password) Wipe(*options.password);
+    if (options.password) WipeSecret(*options.password);
     const zip::Result outcome = result.get();
     return {outcome.ok, outcome.message};
 }

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "archive/archive_path.h"
+#include "archive/secret.h"
 #include "settings/settings.h"
 #include "ui/ascii.h"
 #include "ui/main_form.h"
@@ -66,6 +67,7 @@ bool TfrmMain::CreateArchive() {
     }
     for (int i = 0; i < c_.ListBox.Count(); ++i) job.files.push_back(c_.ListBox.Item(i));
     const ZipOutcome outcome = c_.ZipMaster.Add(job);
+    if (job.password) WipeSecret(*job.password);
     if (!outcome.ok) s_.dialogs.Message(outcome.message);
     return outcome.ok;
 }

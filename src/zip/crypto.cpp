@@ -366,7 +366,8 @@ void ZipCrypto::Update(std::uint8_t plain) {
 
 void ZipCrypto::Encrypt(std::span<std::uint8_t> data) {
     for (auto& byte : data) {
-        const std::uint16_t temp = static_cast<std::uint16_t>(keys_[2] | 2);
+        // unsigned 32-bit: a 16-bit value squared overflows int
+        const std::uint32_t temp = (keys_[2] | 2) & 0xFFFF;
         const auto plain = byte;
         byte = static_cast<std::uint8_t>(plain ^ ((temp * (temp ^ 1)) >> 8));
         Update(plain);

@@ -3,17 +3,30 @@ registered where Pakto looks for The Bat!.
 
 The stand-in records each command line it receives and opens an editor window after a short delay."""
 import json
+import os
+import pathlib
 import subprocess
 import unittest
 import uuid
 import zipfile
 
-from harness import WIN_BUILD, WINE, PaktoTestCase, wait_until, windows_path
+from harness import ID, WIN_BUILD, WINE, PaktoTestCase, wait_until, windows_path
 
 BAT_KEY = r"HKEY_CURRENT_USER\Software\RIT\The Bat!"
 DEPOT_KEY = BAT_KEY + r"\Users Depot"
 STANDIN = windows_path(WIN_BUILD / "tests" / "standin-mail.exe")
 WS_EX_ACCEPTFILES = 0x10
+
+
+SECRET = "Zz9-Geheimnis-Ünïcode"
+
+
+def files_under(folder):
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = pathlib.Path(root) / name
+            if path.is_file() and not path.is_symlink():
+                yield path
 
 
 def reg_text(text):
@@ -194,6 +207,33 @@ class HandOffTest(RegistryTestCase):
         self.assertEqual((box["title"], box["text"]), ("Information", "Kein Konto gewählt."))
         self.driver.answer_message_box(box)
         self.assertEqual(self.launches(), [])
+
+    # the password goes only into the encrypted archive, whose salts come fresh every time
+    def test_password_is_nowhere_but_in_the_encrypted_archive(self):
+        pakto = self.ready({"EditorTitel": self.title, "Loeschen": 0, "Beenden": 0, "Vordergrund": 1})
+        pakto.click("cbx_Passwort")
+        pakto.set_text("edt_Passwort", SECRET)
+        salts = []
+        for _ in range(2):
+            pakto.click("btn_Archive")
+            self.assertTrue(wait_until(lambda: pakto.text("lbl_Status").endswith("Archiv erstellt"), timeout=15))
+            data = self.archive.read_bytes()
+            salts.append(data[30 + data[26] + (data[27] << 8) + data[28] + (data[29] << 8):][:16])
+        self.assertNotEqual(salts[0], salts[1], "salts must come fresh from the system's generator")
+        pakto.click("btn_Mail")
+        self.assertNotEqual(self.editor(), "0")
+        self.assertTrue(wait_until(lambda: pakto.control("btn_Mail")["enabled"]))
+
+        shown = [c["text"] for c in self.driver.controls(pakto.hwnd).values() if c["id"] != ID["edt_Passwort"]]
+        shown += [self.driver.call("clipboard")["text"], self.driver.message_box(500).get("text", "")]
+        shown += [launch["commandLine"] for launch in self.launches()]
+        for text in shown:
+            self.assertNotIn(SECRET, text)
+        temp = pathlib.Path(os.environ["WINEPREFIX"]) / "drive_c" / "users"
+        for path in [*files_under(self.directory), *files_under(temp)]:
+            data = path.read_bytes()
+            for encoded in (SECRET.encode("utf-8"), SECRET.encode("utf-16-le"), SECRET.encode("cp1252")):
+                self.assertNotIn(encoded, data, f"password in {path}")
 
 
 if __name__ == "__main__":

@@ -12,7 +12,10 @@ std::string ControlText(HWND window) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
     const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
     text.resize(static_cast<std::size_t>(length));
-    return Narrow(text);
+    std::string result = Narrow(text);
+    // the password field is read this way too
+    SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
+    return result;
 }
 
 void SetControlText(HWND window, const std::string& text) {

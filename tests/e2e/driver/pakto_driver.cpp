@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <psapi.h>
+
+#include "platform/win32/handles.h"
 #include "platform/win32/text.h"
 
 namespace {
@@ -201,6 +204,37 @@ HWND WaitForWindow(const std::wstring& className, const std::wstring& title, DWO
 
 std::string Ok() { return "{\"ok\":true}"; }
 
+// What the process that owns a window holds: kernel handles, GDI and USER objects, memory.
+std::string DescribeResources(HWND window) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    const pakto::win32::UniqueHandle process{OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid)};
+    if (!process) return "{\"error\":\"cannot open the process\"}";
+    DWORD handles = 0;
+    GetProcessHandleCount(process.get(), &handles);
+    PROCESS_MEMORY_COUNTERS memory{};
+    K32GetProcessMemoryInfo(process.get(), &memory, sizeof memory);
+    return "{\"pid\":" + std::to_string(pid) + ",\"handles\":" + std::to_string(handles) +
+           ",\"gdi\":" + std::to_string(GetGuiResources(process.get(), GR_GDIOBJECTS)) +
+           ",\"user\":" + std::to_string(GetGuiResources(process.get(), GR_USEROBJECTS)) +
+           ",\"workingSet\":" + std::to_string(memory.WorkingSetSize) +
+           ",\"private\":" + std::to_string(memory.PagefileUsage) + "}";
+}
+
+// The clipboard's text, or empty.
+std::string ClipboardText() {
+    if (!OpenClipboard(nullptr)) return {};
+    std::string text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = Narrow(wide);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
 std::string Run(const std::vector<std::string>& a) {
     const std::string& command = a[0];
     auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : std::string{}; };
@@ -277,6 +311,8 @@ std::string Run(const std::vector<std::string>& a) {
         return "{\"dpi\":" + Json(static_cast<long long>(GetDpiForWindow(window))) + ",\"awareness\":" +
                Json(static_cast<long long>(GetAwarenessFromDpiAwarenessContext(context))) + "}";
     }
+    if (command == "resources") return DescribeResources(ToWindow(arg(1)));
+    if (command == "clipboard") return "{\"text\":" + Json(ClipboardText()) + "}";
     if (command == "foreground") return "{\"hwnd\":" + Json(Handle(GetForegroundWindow())) + "}";
     return "{\"error\":" + Json("unknown command " + command) + "}";
 }
