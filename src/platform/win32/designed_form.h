@@ -13,6 +13,22 @@ namespace pakto::win32 {
 // Registers the window classes the designs need (the panel container); call once per process.
 void RegisterDesignClasses();
 
+// Registers a form's window class, with the design classes it needs; again is harmless.
+void RegisterFormClass(const wchar_t* className, WNDPROC procedure, bool withApplicationIcon);
+
+// The window procedure of a form object, passed as the window's creation parameter: messages go to
+// its Handle once it is ready for them, before that to the default handling.
+template <class Form>
+LRESULT CALLBACK FormWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form || !form->ReadyForMessages()) return DefWindowProcW(window, message, wParam, lParam);
+    return form->Handle(window, message, wParam, lParam);
+}
+
 int ScaleForDpi(int pixels, UINT dpi);
 
 // The outer window size for the design's client area at a DPI.

@@ -10,21 +10,6 @@ namespace {
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
-void RegisterAboutWindowClass(WNDPROC procedure) {
-    static const bool registered = [procedure] {
-        RegisterDesignClasses();
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = procedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        windowClass.lpszClassName = AboutWindow::kClassName;
-        return RegisterClassExW(&windowClass) != 0;
-    }();
-    (void)registered;
-}
-
 bool IsLink(int id) {
     return id == kIdLblDownload || id == kIdLblHilfe;
 }
@@ -33,7 +18,7 @@ bool IsLink(int id) {
 
 AboutWindow::AboutWindow(Application& application, HWND mainWindow, IProgramLauncher& launcher)
     : application_(application), mainWindow_(mainWindow) {
-    RegisterAboutWindowClass(WindowProc);
+    RegisterFormClass(kClassName, FormWindowProc<AboutWindow>, false);
     const auto& design = AboutFormDesign();
     window_ = CreateWindowExW(kExStyle, kClassName, L"Über...", kStyle, 0, 0, 0, 0, mainWindow, nullptr,
                               GetModuleHandleW(nullptr), this);
@@ -86,16 +71,6 @@ void AboutWindow::ShowModal() {
     }
     EnableWindow(mainWindow_, TRUE);
     SetActiveWindow(mainWindow_);
-}
-
-LRESULT CALLBACK AboutWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<AboutWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self || !self->form_) return DefWindowProcW(window, message, wParam, lParam);
-    return self->Handle(window, message, wParam, lParam);
 }
 
 LRESULT AboutWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -24,9 +24,11 @@ public:
     void ShowModal() override;
     HWND Window() const { return window_; }
 
-private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // For the window procedure.
+    bool ReadyForMessages() const { return form_ != nullptr; }
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
     void PlaceOnFirstShowing();
 
     Application& application_;

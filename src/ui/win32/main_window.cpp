@@ -24,22 +24,6 @@ UINT TaskbarCreatedMessage() {
     return message;
 }
 
-void RegisterMainWindowClass(WNDPROC procedure) {
-    static const bool registered = [procedure] {
-        RegisterDesignClasses();
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = procedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        windowClass.lpszClassName = MainWindow::kClassName;
-        return RegisterClassExW(&windowClass) != 0;
-    }();
-    (void)registered;
-}
-
 }  // namespace
 
 struct MainWindow::Controls {
@@ -75,7 +59,7 @@ struct MainWindow::Controls {
 
 MainWindow::MainWindow(Application& application, Services services, IZipEngine& zipEngine, ProcessValues& values)
     : application_(application), services_(services) {
-    RegisterMainWindowClass(WindowProc);
+    RegisterFormClass(kClassName, FormWindowProc<MainWindow>, true);
     const auto& design = MainFormDesign();
     window_ = CreateWindowExW(kExStyle, kClassName, L"Pakto", kStyle, design.left, design.top, 0, 0, nullptr,
                               nullptr, GetModuleHandleW(nullptr), this);
@@ -116,17 +100,6 @@ void MainWindow::OnDropFiles(HDROP drop) {
 
 MainWindow::~MainWindow() {
     if (window_) DestroyWindow(window_);
-}
-
-LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    // Until the form exists there is nothing of ours to handle.
-    if (!self || !self->form_) return DefWindowProcW(window, message, wParam, lParam);
-    return self->Handle(window, message, wParam, lParam);
 }
 
 LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

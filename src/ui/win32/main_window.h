@@ -28,15 +28,17 @@ public:
     HWND Window() const { return window_; }
     TfrmMain& Form() { return *form_; }
 
+    // For the window procedure.
+    bool ReadyForMessages() const { return form_ != nullptr; }
+    LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 private:
     struct Controls;
 
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // The list box takes the drops; the form handles them.
     static LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                         DWORD_PTR self);
     void OnDropFiles(HDROP drop);
-    LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void OnCommand(int id, int code);
     // Runs a handler; an error it raises is shown in the application error box.
     void Guarded(const std::function<void()>& handler);
