@@ -3,7 +3,7 @@
 #include <gcrypt.h>
 #include <zlib.h>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
@@ -101,8 +101,9 @@ void IterateLanes(const Lanes (&inner)[5], const Lanes (&outer)[5], Lanes (&u)[5
     }
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 // The same with the SHA instructions, where the processor has them: several times faster again.
+// Only in 64-bit builds, which can count on SSE2 around them; 32-bit builds use the lanes above.
 // Each lane is a separate chain; interleaving them keeps the units busy.
 #define PAKTO_SHA_TARGET __attribute__((target("sha")))
 
@@ -193,7 +194,7 @@ bool HasShaInstructions() { return false; }
 std::atomic<bool> useShaInstructions{HasShaInstructions()};
 
 void Iterate(const Lanes (&inner)[5], const Lanes (&outer)[5], Lanes (&u)[5], Lanes (&sum)[5], unsigned rounds) {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
     if (useShaInstructions.load(std::memory_order_relaxed)) return IterateShaNi(inner, outer, u, sum, rounds);
 #endif
     IterateLanes(inner, outer, u, sum, rounds);
