@@ -38,8 +38,8 @@ def main(arguments):
     total = [0, 0, 0]
     print()
     for argument in arguments:
-        stage, spec = argument.split("=", 1)
-        kind, path = spec.split(":", 1)
+        stage, source = argument.split("=", 1)
+        kind, path = source.split(":", 1)
         try:
             with open(path, encoding="utf-8", errors="replace") as log:
                 result = counts(kind, log.read())
