@@ -10,6 +10,7 @@
 #include "zip/archive_writer.h"
 #include "zip/crypto.h"
 #include "zip/io.h"
+#include "common/utf8.h"
 
 namespace pakto::fuzz {
 namespace {
@@ -33,24 +34,6 @@ public:
 private:
     std::span<const std::uint8_t> input_;
 };
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Letters of many scripts; no separators or control characters, which cannot be in a file's name.
 char32_t Letter(unsigned n) {
