@@ -210,6 +210,13 @@ DesignedControls::DesignedControls(const FormDesign& design, HWND form) : design
     Layout(GetDpiForWindow(form));
 }
 
+void DesignedControls::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
+    Layout(HIWORD(wParam));
+    const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+    SetWindowPos(form_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void DesignedControls::Layout(UINT dpi) {
     dpi_ = dpi ? dpi : 96;
     font_ = CreateDesignFont(kDesignFontHeight, false, dpi_);

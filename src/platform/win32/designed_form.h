@@ -44,6 +44,8 @@ public:
     HWND operator[](int id) const { return windows_.at(id); }
     // Places and sizes every control, and the font, for the DPI.
     void Layout(UINT dpi);
+    // WM_DPICHANGED: lays the controls out anew and takes the window rectangle the system suggests.
+    void OnDpiChanged(WPARAM wParam, LPARAM lParam);
     UINT Dpi() const { return dpi_; }
 
 private:

@@ -97,13 +97,9 @@ LRESULT AboutWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             return TRUE;
         }
         break;
-    case WM_DPICHANGED: {
-        designed_->Layout(HIWORD(wParam));
-        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    case WM_DPICHANGED:
+        designed_->OnDpiChanged(wParam, lParam);
         return 0;
-    }
     case WM_CLOSE:
         // Closing only ends this showing: the same window is shown again next time.
         ShowWindow(window, SW_HIDE);

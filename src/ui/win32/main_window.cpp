@@ -140,13 +140,9 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         // Closing asks nothing; the run ends once any job in progress has returned to the loop.
         application_.Terminate();
         return 0;
-    case WM_DPICHANGED: {
-        designed_->Layout(HIWORD(wParam));
-        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    case WM_DPICHANGED:
+        designed_->OnDpiChanged(wParam, lParam);
         return 0;
-    }
     case WM_DESTROY:
         form_->FormDestroy();
         break;
