@@ -2,6 +2,7 @@
 // The operating system's files, time zone and random generator behind the writer's interfaces.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -18,6 +19,18 @@ public:
     static std::unique_ptr<ArchiveFile> CreateBeside(const std::string& target);  // throws IoError
     virtual void Commit() = 0;                                                    // throws IoError
 };
+
+// Which file a path names, however the path is written (case, short names, links, "." and ".."):
+// volume serial and file index on Windows, device and inode on POSIX. This alone decides "same
+// file" everywhere: the listed-file guard, duplicate entries and the deletion after the hand-off.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Empty when nothing can be opened at the path.
+std::optional<FileIdentity> IdentifyFile(const std::string& path);
 
 // From the operating system's generator; throws IoError.
 void RandomBytes(std::span<std::uint8_t> out);

@@ -152,6 +152,12 @@ private:
 
 std::unique_ptr<IInputSource> MakeFileSource() { return std::make_unique<PosixSource>(); }
 
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 std::unique_ptr<ArchiveFile> ArchiveFile::CreateBeside(const std::string& target) {
     for (int attempt = 0;; ++attempt) {
         std::uint8_t random[4];

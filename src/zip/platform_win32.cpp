@@ -2,6 +2,7 @@
 #include <bcrypt.h>
 
 #include <cwctype>
+#include <optional>
 
 #include "zip/platform.h"
 
@@ -183,6 +184,21 @@ private:
 }  // namespace
 
 std::unique_ptr<IInputSource> MakeFileSource() { return std::make_unique<WinSource>(); }
+
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+    std::wstring name;
+    try {
+        name = LongPath(path);
+    } catch (const IoError&) {
+        return std::nullopt;
+    }
+    // no access right asked: identifying must work on files others hold open exclusively
+    Handle file{CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (file.Get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file.Get(), &info)) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
 
 std::unique_ptr<ArchiveFile> ArchiveFile::CreateBeside(const std::string& target) {
     const std::wstring longTarget = LongPath(target);

@@ -10,6 +10,7 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/text.h"
 #include "ui/messages.h"
+#include "zip/platform.h"
 
 namespace pakto::win32 {
 
@@ -43,17 +44,8 @@ void FileSystem::RemoveFile(const std::string& path) {
 }
 
 bool FileSystem::IsSameFile(const std::string& a, const std::string& b) const {
-    auto identify = [](const std::string& path) -> std::optional<BY_HANDLE_FILE_INFORMATION> {
-        UniqueFile file{CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
-        BY_HANDLE_FILE_INFORMATION info;
-        if (!file || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
-        return info;
-    };
-    const auto first = identify(a);
-    const auto second = identify(b);
-    return first && second && first->dwVolumeSerialNumber == second->dwVolumeSerialNumber &&
-           first->nFileIndexHigh == second->nFileIndexHigh && first->nFileIndexLow == second->nFileIndexLow;
+    const auto first = zip::IdentifyFile(a);
+    return first && first == zip::IdentifyFile(b);
 }
 
 std::string FileSystem::TempDirectory() const {
