@@ -59,6 +59,8 @@ TEST_F(FileListWindowTest, DeleteAndClearButtonsWorkTheRealList) {
     SendMessageW(Control(kIdBtnDelete), BM_CLICK, 0, 0);
     EXPECT_EQ(Listed(), (std::vector<std::string>{temp.Utf8() + "\\a.txt", temp.Utf8() + "\\c.txt"}));
     EXPECT_EQ(SendMessageW(Control(kIdListBox), LB_GETCURSEL, 0, 0), LB_ERR);
+    SendMessageW(Control(kIdBtnDelete), BM_CLICK, 0, 0);  // the removal left no selection
+    EXPECT_EQ(Listed().size(), 2u);
     SendMessageW(Control(kIdBtnClear), BM_CLICK, 0, 0);
     EXPECT_TRUE(Listed().empty());
 }
