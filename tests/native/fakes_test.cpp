@@ -28,5 +28,22 @@ TEST(FakeListBoxTest, SortsWithoutRegardToCaseKeepsDuplicatesAndARemovalLeavesNo
     EXPECT_EQ(list.SelectedIndex(), IListBox::kNoSelection);
 }
 
+TEST(FakeFileSystemTest, ComparesPathsAsNtfsDoes) {
+    fakes::FakeFileSystem files;
+    files.files = {"C:\\Temp\\Paket.zip", "C:\\Temp\\Änderung.txt"};
+    files.directories = {"C:\\Temp\\"};
+    EXPECT_TRUE(files.FileExists("c:\\TEMP\\paket.ZIP"));
+    EXPECT_TRUE(files.FileExists("C:/Temp/Paket.zip"));
+    EXPECT_TRUE(files.FileExists("C:\\Temp\\änderung.txt"));
+    EXPECT_TRUE(files.DirectoryExists("c:/temp/"));
+    EXPECT_FALSE(files.FileExists("C:\\Temp\\Paket.zi"));
+    EXPECT_FALSE(files.FileExists("C:\\Temp\\Paket.zipx"));
+    EXPECT_TRUE(files.IsSameFile("C:\\Temp\\Paket.zip", "c:/temp/PAKET.ZIP"));
+    EXPECT_FALSE(files.IsSameFile("C:\\Temp\\Paket.zip", "C:\\Temp\\Änderung.txt"));
+    EXPECT_FALSE(files.IsSameFile("C:\\Temp\\fehlt.zip", "C:\\Temp\\fehlt.zip"));
+    files.RemoveFile("C:\\TEMP\\PAKET.ZIP");
+    EXPECT_FALSE(files.FileExists("C:\\Temp\\Paket.zip"));
+}
+
 }  // namespace
 }  // namespace pakto
