@@ -41,10 +41,10 @@ class ArchiveJobTest(PaktoTestCase):
         self.assertTrue(status, "the job did not end")
         return status
 
-    def expect_box(self, title, text):
+    def expect_box(self, title, text, icon="information"):
         box = self.driver.message_box()
         self.assertTrue(box["found"], f"no box for {text!r}")
-        self.assertEqual((box["title"], box["text"]), (title, text))
+        self.assertEqual((box["title"], box["text"], box["icon"]), (title, text, icon))
         self.driver.answer_message_box(box)
         wait_until(lambda: not self.driver.message_box(0)["found"], timeout=5)
         return box
@@ -117,7 +117,7 @@ class ArchiveJobTest(PaktoTestCase):
         (self.inputs / "Zufall.bin").unlink()
         pakto.click("btn_Archive")
         box = self.driver.message_box(30000)
-        self.assertEqual(box["title"], "Pakto")
+        self.assertEqual((box["title"], box["icon"]), ("Pakto", "none"))
         self.assertIn("Zufall.bin", box["text"])
         self.driver.answer_message_box(box)
         status = wait_until(lambda: (s := pakto.text("lbl_Status")).endswith("erstellt") and s, timeout=30)
