@@ -4,6 +4,7 @@ import os
 import subprocess
 import unittest
 import zipfile
+import zlib
 
 from harness import PaktoTestCase, wait_until, windows_path
 
@@ -91,6 +92,40 @@ class ArchiveJobTest(PaktoTestCase):
         self.assertNotEqual(wrong.returncode, 0)
         with zipfile.ZipFile(self.archive) as archive:
             self.assertTrue(archive.infolist()[0].flag_bits & 1)
+
+    def test_password_with_umlauts_opens_with_its_code_page_bytes(self):
+        password = "Grüße 1"
+        right, utf8 = password.encode("cp1252"), password.encode("utf-8")
+        # 7z in the C locale hands the password's bytes on as they are
+        c_locale = {**os.environ, "LC_ALL": "C"}
+
+        def seven_zip(*arguments):
+            return subprocess.run(["7z", *arguments, str(self.archive)], capture_output=True, env=c_locale)
+
+        for encryption, method in (("", "AES-256"), ("ZipCrypto", "ZipCrypto")):
+            with self.subTest(encryption=method):
+                pakto = self.start(settings={"Verschluesselung": encryption}, files=["Bericht.txt"])
+                pakto.click("cbx_Passwort")
+                self.assertTrue(wait_until(lambda: pakto.control("edt_Passwort")["enabled"], timeout=5))
+                pakto.set_text("edt_Passwort", password)
+                self.assertTrue(self.run_job(pakto).endswith(" - Archiv erstellt"))
+                pakto.stop()
+
+                listing = seven_zip("l", "-slt", b"-p" + right).stdout.decode("latin-1")
+                self.assertIn(f"Method = {method} ", listing)
+                extracted = seven_zip("x", "-so", b"-p" + right)
+                self.assertEqual(extracted.stdout, self.samples["Bericht.txt"])
+                self.assertNotEqual(seven_zip("t", b"-p" + utf8).returncode, 0)
+                with zipfile.ZipFile(self.archive) as archive:
+                    [entry] = archive.infolist()
+                    self.assertTrue(entry.flag_bits & 1)
+                    if method == "ZipCrypto":
+                        self.assertEqual(archive.read(entry, pwd=right), self.samples["Bericht.txt"])
+                        with self.assertRaises((RuntimeError, zipfile.BadZipFile, zlib.error)):
+                            archive.read(entry, pwd=utf8)
+                    else:
+                        self.assertEqual(entry.compress_type, 99)  # WinZip AES, which zipfile cannot open
+                self.archive.unlink()
 
     def test_each_check_shows_its_information_box_and_starts_nothing(self):
         pakto = self.start(files=[])
