@@ -4,6 +4,7 @@ import os
 import subprocess
 import unittest
 import zipfile
+import zlib
 
 from harness import PaktoTestCase, wait_until, windows_path
 
@@ -41,10 +42,10 @@ class ArchiveJobTest(PaktoTestCase):
         self.assertTrue(status, "the job did not end")
         return status
 
-    def expect_box(self, title, text):
+    def expect_box(self, title, text, icon="information"):
         box = self.driver.message_box()
         self.assertTrue(box["found"], f"no box for {text!r}")
-        self.assertEqual((box["title"], box["text"]), (title, text))
+        self.assertEqual((box["title"], box["text"], box["icon"]), (title, text, icon))
         self.driver.answer_message_box(box)
         wait_until(lambda: not self.driver.message_box(0)["found"], timeout=5)
         return box
@@ -92,6 +93,40 @@ class ArchiveJobTest(PaktoTestCase):
         with zipfile.ZipFile(self.archive) as archive:
             self.assertTrue(archive.infolist()[0].flag_bits & 1)
 
+    def test_password_with_umlauts_opens_with_its_code_page_bytes(self):
+        password = "Grüße 1"
+        right, utf8 = password.encode("cp1252"), password.encode("utf-8")
+        # 7z in the C locale hands the password's bytes on as they are
+        c_locale = {**os.environ, "LC_ALL": "C"}
+
+        def seven_zip(*arguments):
+            return subprocess.run(["7z", *arguments, str(self.archive)], capture_output=True, env=c_locale)
+
+        for encryption, method in (("", "AES-256"), ("ZipCrypto", "ZipCrypto")):
+            with self.subTest(encryption=method):
+                pakto = self.start(settings={"Verschluesselung": encryption}, files=["Bericht.txt"])
+                pakto.click("cbx_Passwort")
+                self.assertTrue(wait_until(lambda: pakto.control("edt_Passwort")["enabled"], timeout=5))
+                pakto.set_text("edt_Passwort", password)
+                self.assertTrue(self.run_job(pakto).endswith(" - Archiv erstellt"))
+                pakto.stop()
+
+                listing = seven_zip("l", "-slt", b"-p" + right).stdout.decode("latin-1")
+                self.assertIn(f"Method = {method} ", listing)
+                extracted = seven_zip("x", "-so", b"-p" + right)
+                self.assertEqual(extracted.stdout, self.samples["Bericht.txt"])
+                self.assertNotEqual(seven_zip("t", b"-p" + utf8).returncode, 0)
+                with zipfile.ZipFile(self.archive) as archive:
+                    [entry] = archive.infolist()
+                    self.assertTrue(entry.flag_bits & 1)
+                    if method == "ZipCrypto":
+                        self.assertEqual(archive.read(entry, pwd=right), self.samples["Bericht.txt"])
+                        with self.assertRaises((RuntimeError, zipfile.BadZipFile, zlib.error)):
+                            archive.read(entry, pwd=utf8)
+                    else:
+                        self.assertEqual(entry.compress_type, 99)  # WinZip AES, which zipfile cannot open
+                self.archive.unlink()
+
     def test_each_check_shows_its_information_box_and_starts_nothing(self):
         pakto = self.start(files=[])
         pakto.click("btn_Archive")
@@ -117,7 +152,7 @@ class ArchiveJobTest(PaktoTestCase):
         (self.inputs / "Zufall.bin").unlink()
         pakto.click("btn_Archive")
         box = self.driver.message_box(30000)
-        self.assertEqual(box["title"], "Pakto")
+        self.assertEqual((box["title"], box["icon"]), ("Pakto", "none"))
         self.assertIn("Zufall.bin", box["text"])
         self.driver.answer_message_box(box)
         status = wait_until(lambda: (s := pakto.text("lbl_Status")).endswith("erstellt") and s, timeout=30)

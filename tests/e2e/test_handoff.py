@@ -82,7 +82,8 @@ class AccountListTest(RegistryTestCase):
         pakto = self.pakto().start("auto", windows_path(listed))
         box = self.driver.message_box(20000)
         self.assertTrue(box["found"])
-        self.assertEqual((box["title"], box["text"]), ("Pakto", "Ungültiger Datentyp für 'Count'"))
+        self.assertEqual((box["title"], box["text"], box["icon"]),
+                         ("Pakto", "Ungültiger Datentyp für 'Count'", "error"))
         self.driver.answer_message_box(box)
         pakto.main_window()
         self.assertEqual(pakto.items("cmb_Accounts")["items"], [])
@@ -158,7 +159,8 @@ class HandOffTest(RegistryTestCase):
         pakto = self.ready({"EditorTitel": self.title, "Loeschen": 1, "Beenden": 1}, delay_ms=-1)
         pakto.click("btn_Mail")
         box = self.driver.message_box(20000)
-        self.assertEqual((box["title"], box["text"]), ("Information", "Starten des Editors war nicht möglich."))
+        self.assertEqual((box["title"], box["text"], box["icon"]),
+                         ("Information", "Starten des Editors war nicht möglich.", "information"))
         self.driver.answer_message_box(box)
         self.assertEqual(pakto.wait(), 0)
         self.assertFalse(self.archive.exists())
@@ -175,7 +177,8 @@ class HandOffTest(RegistryTestCase):
                 arrange()
                 pakto.click("btn_Mail")
                 box = self.driver.message_box(10000)
-                self.assertEqual((box["title"], box["text"]), ("Information", "The Bat! nicht gefunden."))
+                self.assertEqual((box["title"], box["text"], box["icon"]),
+                                 ("Information", "The Bat! nicht gefunden.", "information"))
                 self.driver.answer_message_box(box)
                 self.assertTrue(wait_until(lambda: not self.driver.message_box(0)["found"], timeout=5))
                 self.assertTrue(self.driver.window(pakto.hwnd)["topmost"])
@@ -204,7 +207,8 @@ class HandOffTest(RegistryTestCase):
         pakto = self.ready({}, accounts=())
         pakto.click("btn_Mail")
         box = self.driver.message_box(10000)
-        self.assertEqual((box["title"], box["text"]), ("Information", "Kein Konto gewählt."))
+        self.assertEqual((box["title"], box["text"], box["icon"]),
+                         ("Information", "Kein Konto gewählt.", "information"))
         self.driver.answer_message_box(box)
         self.assertEqual(self.launches(), [])
 

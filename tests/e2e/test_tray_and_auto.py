@@ -73,7 +73,8 @@ class TrayAndAutoTest(PaktoTestCase):
         pakto = self.pakto(self.settings()).start("AUTO")
         pakto.main_window()
         box = self.driver.message_box(10000)
-        self.assertEqual((box.get("title"), box.get("text")), ("Information", "Keine Dateien ausgewählt."))
+        self.assertEqual((box.get("title"), box.get("text"), box.get("icon")),
+                         ("Information", "Keine Dateien ausgewählt.", "information"))
         self.driver.answer_message_box(box)
         time.sleep(1)
         self.assertIsNone(pakto.process.poll())

@@ -40,6 +40,35 @@ private:
     std::map<std::string, std::string> values_;
 };
 
+// Paths as NTFS compares them: without regard to case, with / and \ alike.
+class NtfsPathLess {
+public:
+    bool operator()(const std::string& a, const std::string& b) const {
+        std::size_t i = 0, j = 0;
+        while (i < a.size() && j < b.size()) {
+            const char32_t x = Folded(a, i), y = Folded(b, j);
+            if (x != y) return x < y;
+        }
+        return i == a.size() && j < b.size();
+    }
+
+private:
+    // The next UTF-8 character from `at` on, folded; moves `at` past it.
+    static char32_t Folded(const std::string& text, std::size_t& at) {
+        const auto lead = static_cast<unsigned char>(text[at++]);
+        char32_t c = lead;
+        if (lead >= 0xC0) {
+            const int trailing = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+            c = lead & (0x3F >> trailing);
+            for (int k = 0; k < trailing && at < text.size(); ++k) c = (c << 6) | (text[at++] & 0x3F);
+        }
+        if (c == '/') return '\\';
+        // the upper-case letters of ASCII and Latin-1 (Ä, Ö, Ü among them)
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+        return c;
+    }
+};
+
 class FakeFileSystem : public IFileSystem {
 public:
     bool FileExists(const std::string& path) const override { return files.count(path) > 0; }
@@ -49,12 +78,13 @@ public:
         files.erase(path);
     }
     bool IsSameFile(const std::string& a, const std::string& b) const override {
-        return FileExists(a) && AsciiLower(a) == AsciiLower(b);
+        const NtfsPathLess less;
+        return FileExists(a) && !less(a, b) && !less(b, a);
     }
     std::string TempDirectory() const override { return tempDirectory; }
 
-    std::set<std::string> files;
-    std::set<std::string> directories;
+    std::set<std::string, NtfsPathLess> files;
+    std::set<std::string, NtfsPathLess> directories;
     std::vector<std::string> deleted;
     std::string tempDirectory = "C:\\Temp\\";
 };

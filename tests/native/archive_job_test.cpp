@@ -178,11 +178,22 @@ TEST_F(ArchiveJobTest, AnArchivePathNamingAListedFileEndsTheJobWithoutDeletingIt
     EXPECT_TRUE(files.FileExists("C:\\Temp\\Paket.zip"));
     ExpectNothingStarted();
 
-    edt_Archive.SetText("c:\\temp\\PAKET.ZIP");
+    // the listed file and the archive path written differently, as NTFS still finds one file
     cbx_DynArcName.SetChecked(false);
-    form.btn_ArchiveClick();
-    EXPECT_EQ(dialogs.information.size(), 2u);
-    ExpectNothingStarted();
+    const std::pair<const char*, const char*> spellings[] = {{"C:\\Temp\\Paket.zip", "c:\\temp\\PAKET.ZIP"},
+                                                             {"C:/Temp/Paket.zip", "C:\\Temp\\paket.zip"}};
+    for (const auto& [listed, archive] : spellings) {
+        dialogs.information.clear();
+        ListBox.Clear();
+        List({listed});
+        edt_Archive.SetText(archive);
+        form.btn_ArchiveClick();
+        EXPECT_EQ(dialogs.information,
+                  std::vector<std::string>{"Das Archiv würde eine der aufgelisteten Dateien ersetzen."})
+            << archive;
+        EXPECT_TRUE(files.FileExists("C:\\Temp\\Paket.zip"));
+        ExpectNothingStarted();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "fakes/main_form_fixture.h"
 
 namespace pakto {
@@ -7,11 +9,13 @@ namespace {
 
 class FileListTest : public testing::Test, protected fakes::MainFormFixture {};
 
-TEST_F(FileListTest, DropsAreSortedWithoutRegardToCaseAndKeepDuplicates) {
+// The list sorts by itself (the fake as the real control, see fakes_test.cpp); the logic adds every
+// dropped path, a repeated one too.
+TEST_F(FileListTest, DropsAddEveryPathAndKeepDuplicates) {
     form.WMDropFiles({"C:\\D\\c.txt", "C:\\D\\a.txt"});
     form.WMDropFiles({"C:\\D\\B.txt", "C:\\D\\a.txt"});
-    EXPECT_EQ(ListBox.items(),
-              (std::vector<std::string>{"C:\\D\\a.txt", "C:\\D\\a.txt", "C:\\D\\B.txt", "C:\\D\\c.txt"}));
+    const std::multiset<std::string> listed(ListBox.items().begin(), ListBox.items().end());
+    EXPECT_EQ(listed, (std::multiset<std::string>{"C:\\D\\a.txt", "C:\\D\\a.txt", "C:\\D\\B.txt", "C:\\D\\c.txt"}));
     EXPECT_TRUE(dialogs.information.empty());
 }
 
@@ -24,6 +28,7 @@ TEST_F(FileListTest, EachDroppedFolderIsRefusedOnceAndTheFilesAreStillTaken) {
     EXPECT_EQ(ListBox.items(), (std::vector<std::string>{"C:\\fehlt.txt", "C:\\x.txt", "C:\\y.txt"}));
 }
 
+// That a removal leaves no selection is the list's own doing, tested on the real control.
 TEST_F(FileListTest, DeleteRemovesTheSelectedEntryOnly) {
     form.WMDropFiles({"a", "b", "c"});
     form.btn_DeleteClick();  // nothing selected
@@ -31,8 +36,6 @@ TEST_F(FileListTest, DeleteRemovesTheSelectedEntryOnly) {
     ListBox.Select(1);
     form.btn_DeleteClick();
     EXPECT_EQ(ListBox.items(), (std::vector<std::string>{"a", "c"}));
-    form.btn_DeleteClick();  // the removal left no selection
-    EXPECT_EQ(ListBox.Count(), 2);
     form.btn_ClearClick();
     EXPECT_EQ(ListBox.Count(), 0);
     form.btn_ClearClick();

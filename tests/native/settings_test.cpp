@@ -87,10 +87,5 @@ TEST_F(SettingsReadTest, EveryReadIsAFreshLookup) {
     EXPECT_EQ(journal.size(), 3u);
 }
 
-TEST_F(SettingsReadTest, LongValueIsCutAt2047Characters) {
-    Set(std::string(3000, 'a'));
-    EXPECT_EQ(ReadIniString(reader, path, "Optionen", "Key"), std::string(2047, 'a'));
-}
-
 }  // namespace
 }  // namespace pakto

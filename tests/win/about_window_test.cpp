@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "designed_layout.h"
 #include "main_window_fixture.h"
 #include "ui/about_form_design.h"
 #include "ui/win32/about_window.h"
@@ -40,15 +41,15 @@ TEST_F(AboutWindowTest, ControlsAreAsDesigned) {
     EXPECT_EQ(win32::ControlText(about->Window()), "Über...");
     const LONG style = GetWindowLongW(about->Window(), GWL_STYLE);
     EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
-    for (const auto& design : AboutFormDesign().controls) {
-        SCOPED_TRACE(std::string(design.name));
+    for (const auto& design : wintest::kAboutLayout) {
+        SCOPED_TRACE(design.name);
         HWND control = GetDlgItem(about->Window(), design.id);
         ASSERT_TRUE(control);
         const RECT rect = wintest::RectInParent(control);
-        EXPECT_EQ(rect.left, design.bounds.left);
-        EXPECT_EQ(rect.top, design.bounds.top);
-        EXPECT_EQ(rect.right - rect.left, design.bounds.width);
-        EXPECT_EQ(rect.bottom - rect.top, design.bounds.height);
+        EXPECT_EQ(rect.left, design.at[0].left);
+        EXPECT_EQ(rect.top, design.at[0].top);
+        EXPECT_EQ(rect.right - rect.left, design.at[0].width);
+        EXPECT_EQ(rect.bottom - rect.top, design.at[0].height);
         if (design.kind == ControlKind::Label) {
             EXPECT_EQ(win32::ControlText(control), design.text);
             EXPECT_EQ(GetWindowLongW(control, GWL_STYLE) & SS_TYPEMASK, SS_CENTER);

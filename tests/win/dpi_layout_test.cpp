@@ -2,21 +2,32 @@
 // parents, apart from each other, and with room for every text in the font chosen for that DPI.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
+#include "designed_layout.h"
 #include "main_window_fixture.h"
-#include "platform/win32/designed_form.h"
-#include "ui/about_form_design.h"
 #include "ui/win32/about_window.h"
 
 namespace pakto {
 namespace {
 
+using wintest::ClientSize;
+using wintest::LaidOutControl;
+
 struct Placed {
-    const ControlDesign* design;
+    const LaidOutControl* design;
     HWND window;
     RECT rect;
 };
+
+int Scaled(int pixels, UINT dpi) {
+    return MulDiv(pixels, static_cast<int>(dpi), 96);
+}
+
+const ClientSize& ClientAt(std::span<const ClientSize, 4> sizes, UINT dpi) {
+    return sizes[static_cast<std::size_t>(wintest::DpiIndex(dpi))];
+}
 
 bool Overlap(const RECT& a, const RECT& b) {
     RECT common;
@@ -45,7 +56,7 @@ TEXTMETRICW FontMetrics(HWND control) {
 }
 
 // The room a control leaves for its text beside its frame or check mark.
-SIZE TextRoom(const ControlDesign& design, const RECT& rect, UINT dpi) {
+SIZE TextRoom(const LaidOutControl& design, const RECT& rect, UINT dpi) {
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     const int edge = 2 * GetSystemMetricsForDpi(SM_CXEDGE, dpi);
@@ -53,7 +64,7 @@ SIZE TextRoom(const ControlDesign& design, const RECT& rect, UINT dpi) {
     case ControlKind::Button:
         return {width - 2 * edge, height - 2 * edge};
     case ControlKind::CheckBox:
-        return {width - GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi) - win32::ScaleForDpi(3, dpi), height};
+        return {width - GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi) - Scaled(3, dpi), height};
     default:
         return {width, height};
     }
@@ -61,10 +72,10 @@ SIZE TextRoom(const ControlDesign& design, const RECT& rect, UINT dpi) {
 
 // Asks the window to move to a monitor of that DPI, with the size the system suggests. The frame keeps
 // this process's DPI: the test program is not DPI aware, Pakto.exe is.
-void ChangeDpi(HWND window, const FormDesign& design, UINT dpi) {
+void ChangeDpi(HWND window, std::span<const ClientSize, 4> clients, UINT dpi) {
     RECT suggested;
     GetWindowRect(window, &suggested);
-    RECT size{0, 0, win32::ScaleForDpi(design.clientWidth, dpi), win32::ScaleForDpi(design.clientHeight, dpi)};
+    RECT size{0, 0, ClientAt(clients, dpi).width, ClientAt(clients, dpi).height};
     AdjustWindowRectExForDpi(&size, GetWindowLongW(window, GWL_STYLE), FALSE, GetWindowLongW(window, GWL_EXSTYLE),
                              GetDpiForWindow(window));
     suggested.right = suggested.left + size.right - size.left;
@@ -72,31 +83,33 @@ void ChangeDpi(HWND window, const FormDesign& design, UINT dpi) {
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 }
 
-void ExpectLaidOutFor(HWND form, const FormDesign& design, UINT dpi) {
-    const auto scale = [dpi](int pixels) { return win32::ScaleForDpi(pixels, dpi); };
+void ExpectLaidOutFor(HWND form, std::span<const LaidOutControl> layout, std::span<const ClientSize, 4> clients,
+                      UINT dpi) {
+    const int at = wintest::DpiIndex(dpi);
+    ASSERT_GE(at, 0) << dpi;
     RECT client;
     GetClientRect(form, &client);
-    EXPECT_EQ(client.right, scale(design.clientWidth));
-    EXPECT_EQ(client.bottom, scale(design.clientHeight));
+    EXPECT_EQ(client.right, clients[static_cast<std::size_t>(at)].width);
+    EXPECT_EQ(client.bottom, clients[static_cast<std::size_t>(at)].height);
 
     std::vector<Placed> placed;
-    for (const auto& control : design.controls) {
+    for (const auto& control : layout) {
         HWND parent = control.parentId ? GetDlgItem(form, control.parentId) : form;
         HWND window = GetDlgItem(parent, control.id);
         ASSERT_TRUE(window) << control.name;
         placed.push_back({&control, window, wintest::RectInParent(window)});
     }
     for (const auto& [control, window, rect] : placed) {
-        SCOPED_TRACE(std::string(control->name));
-        const auto& b = control->bounds;
-        EXPECT_EQ(rect.left, scale(b.left));
-        EXPECT_EQ(rect.top, scale(b.top));
-        EXPECT_EQ(rect.right - rect.left, scale(b.width));
+        SCOPED_TRACE(control->name);
+        const auto& b = control->at[at];
+        EXPECT_EQ(rect.left, b.left);
+        EXPECT_EQ(rect.top, b.top);
+        EXPECT_EQ(rect.right - rect.left, b.width);
         // a drop-down list's closed height follows its font
         if (control->kind == ControlKind::DropDownList) {
-            EXPECT_LE(rect.bottom - rect.top, scale(b.height));
+            EXPECT_LE(rect.bottom - rect.top, b.height);
         } else {
-            EXPECT_EQ(rect.bottom - rect.top, scale(b.height));
+            EXPECT_EQ(rect.bottom - rect.top, b.height);
         }
         RECT parentClient;
         GetClientRect(GetParent(window), &parentClient);
@@ -106,7 +119,7 @@ void ExpectLaidOutFor(HWND form, const FormDesign& design, UINT dpi) {
 
         const bool hasText = control->kind == ControlKind::Label || control->kind == ControlKind::Button ||
                              control->kind == ControlKind::CheckBox;
-        if (hasText && !control->text.empty()) {
+        if (hasText && control->text && *control->text) {
             const SIZE text = TextExtent(window, control->text);
             const SIZE room = TextRoom(*control, rect, dpi);
             EXPECT_LE(text.cx, room.cx) << "text clipped: \"" << control->text << "\"";
@@ -117,8 +130,9 @@ void ExpectLaidOutFor(HWND form, const FormDesign& design, UINT dpi) {
         }
     }
     // The design lets some check boxes' empty ends touch by a pixel; scaling must not add others.
-    const auto designed = [](const ControlDesign& c) {
-        return RECT{c.bounds.left, c.bounds.top, c.bounds.left + c.bounds.width, c.bounds.top + c.bounds.height};
+    const auto designed = [](const LaidOutControl& c) {
+        const auto& b = c.at[0];
+        return RECT{b.left, b.top, b.left + b.width, b.top + b.height};
     };
     for (auto a = placed.begin(); a != placed.end(); ++a) {
         for (auto b = a + 1; b != placed.end(); ++b) {
@@ -134,8 +148,8 @@ void ExpectLaidOutFor(HWND form, const FormDesign& design, UINT dpi) {
 void ExpectFontScaled(HWND control, UINT dpi) {
     const int designHeight = 13;  // 8 points at 96 DPI, with its leading
     const LONG height = FontMetrics(control).tmHeight;
-    EXPECT_GE(height * 20, win32::ScaleForDpi(designHeight, dpi) * 17);
-    EXPECT_LE(height, win32::ScaleForDpi(designHeight, dpi) + 1);
+    EXPECT_GE(height * 20, Scaled(designHeight, dpi) * 17);
+    EXPECT_LE(height, Scaled(designHeight, dpi) + 1);
 }
 
 class DpiLayoutTest : public testing::TestWithParam<UINT>, protected wintest::MainWindowFixture {
@@ -149,23 +163,23 @@ protected:
 
 TEST_P(DpiLayoutTest, WindowsKeepTheirDesignAndTheirTexts) {
     const UINT dpi = GetParam();
-    ChangeDpi(window->Window(), MainFormDesign(), dpi);
-    ChangeDpi(about->Window(), AboutFormDesign(), dpi);
+    ChangeDpi(window->Window(), wintest::kMainClient, dpi);
+    ChangeDpi(about->Window(), wintest::kAboutClient, dpi);
     {
         SCOPED_TRACE("main window");
-        ExpectLaidOutFor(window->Window(), MainFormDesign(), dpi);
+        ExpectLaidOutFor(window->Window(), wintest::kMainLayout, wintest::kMainClient, dpi);
         ExpectFontScaled(Control(kIdBtnArchive), dpi);
     }
     {
         SCOPED_TRACE("About window");
-        ExpectLaidOutFor(about->Window(), AboutFormDesign(), dpi);
+        ExpectLaidOutFor(about->Window(), wintest::kAboutLayout, wintest::kAboutClient, dpi);
     }
 }
 
 TEST_P(DpiLayoutTest, BackAt96DpiTheDesignedFontReturns) {
-    ChangeDpi(window->Window(), MainFormDesign(), GetParam());
-    ChangeDpi(window->Window(), MainFormDesign(), 96);
-    ExpectLaidOutFor(window->Window(), MainFormDesign(), 96);
+    ChangeDpi(window->Window(), wintest::kMainClient, GetParam());
+    ChangeDpi(window->Window(), wintest::kMainClient, 96);
+    ExpectLaidOutFor(window->Window(), wintest::kMainLayout, wintest::kMainClient, 96);
     LOGFONTW font{};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Control(kIdBtnArchive), WM_GETFONT, 0, 0)), sizeof font, &font);
     EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");

@@ -2,6 +2,10 @@
 
 #include <shlobj.h>
 
+#include <cwctype>
+#include <fstream>
+#include <iterator>
+
 #include "main_window_fixture.h"
 
 namespace pakto {
@@ -59,8 +63,36 @@ TEST_F(FileListWindowTest, DeleteAndClearButtonsWorkTheRealList) {
     SendMessageW(Control(kIdBtnDelete), BM_CLICK, 0, 0);
     EXPECT_EQ(Listed(), (std::vector<std::string>{temp.Utf8() + "\\a.txt", temp.Utf8() + "\\c.txt"}));
     EXPECT_EQ(SendMessageW(Control(kIdListBox), LB_GETCURSEL, 0, 0), LB_ERR);
+    SendMessageW(Control(kIdBtnDelete), BM_CLICK, 0, 0);  // the removal left no selection
+    EXPECT_EQ(Listed().size(), 2u);
     SendMessageW(Control(kIdBtnClear), BM_CLICK, 0, 0);
     EXPECT_TRUE(Listed().empty());
+}
+
+TEST_F(FileListWindowTest, AnArchivePathNamingAListedFileHoweverWrittenIsRefused) {
+    const std::wstring name = L"Bericht vom Quartal.zip";  // not an 8.3 name: it has a short one
+    temp.Write(name, "listed");
+    const std::wstring listed = temp.path().wstring() + L"\\" + name;
+    Drop({listed});
+    std::wstring shortName(MAX_PATH, L'\0');
+    shortName.resize(GetShortPathNameW(listed.c_str(), shortName.data(), MAX_PATH));
+    std::wstring shouted = listed;
+    for (wchar_t& c : shouted) c = static_cast<wchar_t>(std::towupper(c));
+    ASSERT_NE(shortName, listed);
+    ASSERT_FALSE(shortName.empty());
+    const std::wstring spellings[] = {shouted, shortName, temp.path().wstring() + L"\\.\\" + name};
+    for (const std::wstring& spelling : spellings) {
+        SCOPED_TRACE(win32::Narrow(spelling));
+        dialogs.information.clear();
+        SetWindowTextW(Control(kIdEdtArchive), spelling.c_str());
+        SendMessageW(Control(kIdBtnArchive), BM_CLICK, 0, 0);
+        EXPECT_EQ(dialogs.information,
+                  std::vector<std::string>{"Das Archiv würde eine der aufgelisteten Dateien ersetzen."});
+        EXPECT_TRUE(zipEngine.jobs.empty());
+        std::ifstream file(temp.path() / name, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "listed");
+    }
+    EXPECT_EQ(Listed(), std::vector<std::string>{win32::Narrow(listed)});
 }
 
 TEST(FileIdentityTest, SameFileHoweverItIsWritten) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "designed_layout.h"
 #include "main_window_fixture.h"
 
 namespace pakto {
@@ -49,11 +50,21 @@ TEST_F(MainWindowTest, WindowIsAsDesigned) {
 }
 
 TEST_F(MainWindowTest, ControlsHaveTheirDesignedKindPlaceTextAndState) {
-    Create();
-    for (const auto& design : MainFormDesign().controls) {
-        SCOPED_TRACE(std::string(design.name));
+    HWND main = Create().Window();
+    int controls = 0;
+    EnumChildWindows(
+        main,
+        [](HWND, LPARAM count) -> BOOL {
+            ++*reinterpret_cast<int*>(count);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&controls));
+    EXPECT_EQ(controls, 20);  // the 21 components less the zip engine, and nothing else
+    for (const auto& design : wintest::kMainLayout) {
+        SCOPED_TRACE(design.name);
         HWND control = Control(design.id);
         ASSERT_TRUE(control);
+        EXPECT_EQ(GetDlgCtrlID(GetParent(control)), design.parentId);
         const ExpectedClass expected = ClassFor(design.kind);
         EXPECT_EQ(ClassOf(control), expected.className);
         const LONG style = GetWindowLongW(control, GWL_STYLE);
@@ -71,16 +82,17 @@ TEST_F(MainWindowTest, ControlsHaveTheirDesignedKindPlaceTextAndState) {
         }
 
         const RECT rect = RectInParent(control);
-        EXPECT_EQ(rect.left, design.bounds.left);
-        EXPECT_EQ(rect.top, design.bounds.top);
-        EXPECT_EQ(rect.right - rect.left, design.bounds.width);
+        const wintest::PixelRect& designed = design.at[0];
+        EXPECT_EQ(rect.left, designed.left);
+        EXPECT_EQ(rect.top, designed.top);
+        EXPECT_EQ(rect.right - rect.left, designed.width);
         if (design.kind == ControlKind::DropDownList) {
             // the closed height follows the font
-            EXPECT_NEAR(rect.bottom - rect.top, design.bounds.height, 4);
+            EXPECT_NEAR(rect.bottom - rect.top, designed.height, 4);
         } else {
-            EXPECT_EQ(rect.bottom - rect.top, design.bounds.height);
+            EXPECT_EQ(rect.bottom - rect.top, designed.height);
         }
-        if (design.kind != ControlKind::Edit) {
+        if (design.text) {
             EXPECT_EQ(win32::ControlText(control), design.text);
         }
         EXPECT_EQ(IsWindowEnabled(control) != FALSE, design.enabled);

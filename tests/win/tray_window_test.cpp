@@ -48,5 +48,60 @@ TEST_F(TrayWindowTest, IconIsAddedForTheWindowAndComesBackWhenTheShellRestarts) 
     EXPECT_EQ(tray.deleted.size(), 1u);
 }
 
+// The real tray on the notification area Wine provides. The program does not look at the shell's
+// answers; the test asks the shell after each call whether the icon is there.
+class ShellTray : public ITray {
+public:
+    void Add(const NotifyIconRecord& record) override {
+        real_.Add(record);
+        added.push_back(record);
+        shownAfterAdd.push_back(Shown(record));
+    }
+    void Delete(const NotifyIconRecord& record) override {
+        real_.Delete(record);
+        shownAfterDelete.push_back(Shown(record));
+    }
+    // Only an icon the shell holds can be modified.
+    static bool Shown(const NotifyIconRecord& record) {
+        NOTIFYICONDATAW data = win32::ToNotifyIconData(record);
+        return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+    }
+    std::vector<NotifyIconRecord> added;
+    std::vector<bool> shownAfterAdd, shownAfterDelete;
+
+private:
+    win32::Tray real_;
+};
+
+TEST(RealTrayTest, TheWindowsIconIsInTheNotificationAreaUntilTheWindowIsDestroyed) {
+    ShellTray tray;  // outlives the window, which removes its icon when destroyed
+    wintest::MainWindowFixture f;
+    f.window = std::make_unique<win32::MainWindow>(
+        f.application,
+        Services{f.profile, f.files, f.process, f.application, f.dialogs, f.clock, tray, f.registry, f.launcher,
+                 f.windowFinder, f.waiter},
+        f.zipEngine, f.values);
+    const HWND main = f.window->Window();
+    ASSERT_EQ(tray.added.size(), 1u);
+    EXPECT_EQ(tray.shownAfterAdd, std::vector<bool>{true});
+    const NotifyIconRecord record = tray.added[0];
+    EXPECT_EQ(record.hWnd, reinterpret_cast<std::uintptr_t>(main));
+
+    const NOTIFYICONDATAW data = win32::ToNotifyIconData(record);
+    ASSERT_TRUE(data.hIcon);
+    EXPECT_EQ(data.hIcon, LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1)));  // the application's
+    ICONINFO icon{};
+    ASSERT_TRUE(GetIconInfo(data.hIcon, &icon));
+    EXPECT_TRUE(icon.fIcon);
+    DeleteObject(icon.hbmColor);
+    DeleteObject(icon.hbmMask);
+
+    f.window.reset();
+    // Wine drops a destroyed window's icons by itself: what shows the removal is the answer right
+    // after it, while the window still exists.
+    EXPECT_EQ(tray.shownAfterDelete, std::vector<bool>{false});
+    EXPECT_FALSE(ShellTray::Shown(record));
+}
+
 }  // namespace
 }  // namespace pakto

@@ -3,6 +3,8 @@
 // command with one line of JSON.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -180,15 +182,93 @@ HWND FindMessageBox(DWORD timeoutMs) {
     return nullptr;
 }
 
+// Pixels of a screen area, or of a picture drawn into a bitmap of that size, as 32-bit BGRX.
+using Pixels = std::vector<std::uint32_t>;
+
+Pixels ReadPixels(HDC dc, HBITMAP bitmap, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    Pixels pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    for (auto& pixel : pixels) pixel &= 0xFFFFFF;
+    return pixels;
+}
+
+// What is on the screen in the rectangle; a message box stays in front of the windows it belongs to.
+Pixels CaptureScreen(const RECT& rect) {
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    SelectObject(memory, old);
+    Pixels pixels = ReadPixels(memory, bitmap, width, height);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// A standard icon as a static control paints it: its background, then the icon stretched over it.
+Pixels DrawIcon(HICON icon, int width, int height, COLORREF background) {
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    RECT all{0, 0, width, height};
+    HBRUSH brush = CreateSolidBrush(background);
+    FillRect(memory, &all, brush);
+    DeleteObject(brush);
+    DrawIconEx(memory, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+    SelectObject(memory, old);
+    Pixels pixels = ReadPixels(memory, bitmap, width, height);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// Which standard icon a message box shows: "information", "error", "warning", "question", "none", or
+// "unknown". Windows gives the icon control the identifier 20, Wine 1088; without an icon Wine leaves
+// the control in place, empty. An icon handle means nothing in another process under Wine, so the
+// icon is told by its pixels on the screen, compared with each standard icon drawn on the same
+// background.
+std::string MessageBoxIcon(HWND box) {
+    HWND control = nullptr;
+    for (int id : {0x14, 0x440}) {
+        HWND found = GetDlgItem(box, id);
+        if (found && IsWindowVisible(found) && SendMessageW(found, STM_GETICON, 0, 0)) control = found;
+    }
+    if (!control) return "none";
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0) return "none";
+    const std::pair<const char*, LPCWSTR> standard[] = {
+        {"information", IDI_INFORMATION}, {"error", IDI_ERROR}, {"warning", IDI_WARNING}, {"question", IDI_QUESTION}};
+    // the box may not have painted yet
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (attempt > 0) Sleep(50);
+        const Pixels shown = CaptureScreen(rect);
+        const std::uint32_t corner = shown[0];
+        if (std::all_of(shown.begin(), shown.end(), [&](std::uint32_t p) { return p == corner; })) continue;
+        const COLORREF background = RGB((corner >> 16) & 0xFF, (corner >> 8) & 0xFF, corner & 0xFF);
+        for (const auto& [name, id] : standard) {
+            const Pixels drawn = DrawIcon(LoadIconW(nullptr, id), width, height, background);
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != drawn[i];
+            if (differing * 50 < shown.size()) return name;  // equal but for a stray pixel or two
+        }
+    }
+    return "unknown";
+}
+
 std::string DescribeMessageBox(HWND box) {
     if (!box) return "{\"found\":false}";
     HWND text = GetDlgItem(box, 0xFFFF);
-    const bool hasIcon = [&] {
-        HWND icon = GetDlgItem(box, 0x14);
-        return icon && IsWindowVisible(icon);
-    }();
     return "{\"found\":true,\"hwnd\":" + Json(Handle(box)) + ",\"title\":" + Json(ControlText(box)) +
-           ",\"text\":" + Json(text ? ControlText(text) : std::string{}) + ",\"icon\":" + Json(hasIcon) +
+           ",\"text\":" + Json(text ? ControlText(text) : std::string{}) + ",\"icon\":" + Json(MessageBoxIcon(box)) +
            ",\"owner\":" + Json(Handle(GetWindow(box, GW_OWNER))) + "}";
 }
 
