@@ -1,14 +1,16 @@
-"""What ships: Pakto.exe built again elsewhere gives the same bytes, and scripts/release packs both
-Windows builds with the example settings file and LIESMICH.txt.
+"""What ships: Pakto.exe built again elsewhere gives the same bytes, and scripts/release makes the portable
+zip and the setup with the example settings file and LIESMICH.txt, and their checksums.
 
 Needs build/win64 built (scripts/build). The second build lives in build/reproduce and is
 incremental, like the others."""
 import configparser
 import filecmp
+import hashlib
 import os
 import pathlib
 import re
 import shutil
+import struct
 import subprocess
 import unittest
 import zipfile
@@ -17,6 +19,10 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 WIN64 = ROOT / "build" / "win64"
 VERSION = re.search(r"project\(Pakto VERSION ([0-9.]+)", (ROOT / "CMakeLists.txt").read_text()).group(1)
 SKIPPED_DIRS = {".git", "build", "dist", "__pycache__"}
+# The DLLs every 64-bit Windows has in its system directory that a setup may import.
+WINDOWS_DLLS = {"advapi32.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll", "ole32.dll", "shell32.dll",
+                "user32.dll", "version.dll", "shlwapi.dll", "oleaut32.dll"}
+RT_ICON = 3
 
 
 def mirror_sources(target):
@@ -29,6 +35,50 @@ def mirror_sources(target):
             source, copy = pathlib.Path(directory) / name, target / relative / name
             if not copy.exists() or not filecmp.cmp(source, copy, shallow=False):
                 shutil.copy2(source, copy)
+
+
+def resources(path):
+    """{(type id, name id): bytes} of a PE file's resources, first language of each."""
+    data = path.read_bytes()
+    header = struct.unpack_from("<I", data, 0x3C)[0]
+    section_count = struct.unpack_from("<H", data, header + 6)[0]
+    optional_size = struct.unpack_from("<H", data, header + 20)[0]
+    optional = header + 24
+    directories = optional + (112 if struct.unpack_from("<H", data, optional)[0] == 0x20B else 96)
+    resource_rva = struct.unpack_from("<I", data, directories + 2 * 8)[0]
+    for i in range(section_count):
+        section = optional + optional_size + 40 * i
+        virtual_size, address, raw_size, raw_offset = struct.unpack_from("<IIII", data, section + 8)
+        if address <= resource_rva < address + max(virtual_size, raw_size):
+            to_file = raw_offset - address
+    root = resource_rva + to_file
+
+    def entries(offset):
+        named, numbered = struct.unpack_from("<HH", data, root + offset + 12)
+        return [struct.unpack_from("<II", data, root + offset + 16 + 8 * i) for i in range(named + numbered)]
+
+    found = {}
+    for kind, names in entries(0):
+        for name, languages in entries(names & 0x7FFFFFFF):
+            leaf = entries(languages & 0x7FFFFFFF)[0][1]
+            rva, size = struct.unpack_from("<II", data, root + leaf)
+            found[(kind, name)] = data[rva + to_file:rva + to_file + size]
+    return found
+
+
+def version_block(path):
+    """The file version's four numbers and the texts of a PE file's version block."""
+    block = resources(path)[(16, 1)]
+    fixed = block.index(struct.pack("<I", 0xFEEF04BD))
+    most, least = struct.unpack_from("<II", block, fixed + 8)
+    texts = {}
+    for key in ("CompanyName", "FileDescription", "FileVersion", "ProductName", "ProductVersion"):
+        at = block.find((key + "\0").encode("utf-16-le"))
+        if at >= 0:
+            start = at + 2 * len(key) + 2
+            start += -start % 4
+            texts[key] = block[start:].decode("utf-16-le", "replace").split("\0", 1)[0]
+    return (most >> 16, most & 0xFFFF, least >> 16, least & 0xFFFF), texts
 
 
 def run(*command):
@@ -61,18 +111,46 @@ class ReleaseTest(unittest.TestCase):
         # it also checks each executable's machine and DLLs, and fails on a wrong one
         run(str(ROOT / "scripts" / "release"))
 
-    def test_each_zip_holds_the_programs_and_the_texts_for_windows(self):
-        for flavour in ("win64", "win32"):
-            with self.subTest(flavour), zipfile.ZipFile(ROOT / "dist" / f"Pakto-{VERSION}-{flavour}.zip") as release:
-                self.assertIsNone(release.testzip())
-                self.assertEqual(sorted(release.namelist()),
-                                 ["LIESMICH.txt", "Pakto.exe", "Pakto.ini", "pakto-zip.exe"])
-                self.assertEqual(release.read("Pakto.exe"), (ROOT / "build" / flavour / "Pakto.exe").read_bytes())
-                for text in ("LIESMICH.txt", "Pakto.ini"):
-                    data = release.read(text)
-                    data.decode("cp1252")  # Notepad and the settings reader read the ANSI code page
-                    self.assertNotIn(b"\n", data.replace(b"\r\n", b""), text)
-                    self.assertNotIn(b"@VERSION@", data, text)
+    def test_zip_holds_the_programs_and_the_texts_for_windows(self):
+        with zipfile.ZipFile(ROOT / "dist" / f"Pakto-{VERSION}-win64.zip") as release:
+            self.assertIsNone(release.testzip())
+            self.assertEqual(sorted(release.namelist()), ["LIESMICH.txt", "Pakto.exe", "Pakto.ini", "pakto-zip.exe"])
+            self.assertEqual(release.read("Pakto.exe"), (WIN64 / "Pakto.exe").read_bytes())
+            for text in ("LIESMICH.txt", "Pakto.ini"):
+                data = release.read(text)
+                data.decode("cp1252")  # Notepad and the settings reader read the ANSI code page
+                self.assertNotIn(b"\n", data.replace(b"\r\n", b""), text)
+                self.assertNotIn(b"@VERSION@", data, text)
+
+    def test_checksums_cover_every_release_file_and_match(self):
+        dist = ROOT / "dist"
+        self.assertEqual(sorted(p.name for p in dist.iterdir()),
+                         ["Pakto-" + VERSION + "-setup.exe", "Pakto-" + VERSION + "-win64.zip", "SHA256SUMS"])
+        listed = re.findall(r"^[0-9a-f]{64}  (\S+)$", (dist / "SHA256SUMS").read_text(), re.M)
+        self.assertEqual(sorted(listed), [f"Pakto-{VERSION}-setup.exe", f"Pakto-{VERSION}-win64.zip"])
+        # as the README tells users to check them
+        self.assertIn("OK", run("sh", "-c", f"cd '{dist}' && sha256sum -c SHA256SUMS"))
+
+    def test_setup_needs_only_windows_dlls_and_carries_pakto_exe_version_and_icon(self):
+        setup = ROOT / "dist" / f"Pakto-{VERSION}-setup.exe"
+        headers = run("x86_64-w64-mingw32-objdump", "-p", setup)
+        self.assertIn("file format pei-x86-64", headers)
+        imports = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
+        self.assertTrue(imports)
+        self.assertLessEqual(imports, WINDOWS_DLLS)
+
+        (version, texts), (exe_version, exe_texts) = version_block(setup), version_block(WIN64 / "Pakto.exe")
+        self.assertEqual(version, exe_version)
+        self.assertEqual(texts["FileVersion"], exe_texts["FileVersion"])
+        self.assertEqual(texts["ProductVersion"], VERSION)
+        for key in ("ProductName", "CompanyName"):
+            self.assertEqual(texts[key], exe_texts[key], key)
+        self.assertEqual(texts["FileDescription"], "Pakto Setup")
+
+        def icon_images(path):
+            return sorted(hashlib.sha256(data).hexdigest() for (kind, _), data in resources(path).items()
+                          if kind == RT_ICON)
+        self.assertEqual(icon_images(setup), icon_images(WIN64 / "Pakto.exe"))
 
     def test_example_settings_name_every_key_the_program_reads_and_change_nothing(self):
         read = set()

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <psapi.h>
+#include <shlobj.h>
 
 #include "platform/win32/handles.h"
 #include "platform/win32/text.h"
@@ -315,6 +317,32 @@ std::string ClipboardText() {
     return text;
 }
 
+// What a shell link points at, read as the shell reads it.
+std::string DescribeLink(const std::wstring& path) {
+    struct ComRelease {
+        void operator()(IUnknown* object) const { object->Release(); }
+    };
+    struct ComScope {
+        ComScope() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+        ~ComScope() { CoUninitialize(); }
+    } com;
+    IShellLinkW* rawLink = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&rawLink)))) {
+        return "{\"error\":\"no shell link object\"}";
+    }
+    const std::unique_ptr<IShellLinkW, ComRelease> link{rawLink};
+    IPersistFile* rawFile = nullptr;
+    link->QueryInterface(IID_PPV_ARGS(&rawFile));
+    const std::unique_ptr<IPersistFile, ComRelease> file{rawFile};
+    if (!file || FAILED(file->Load(path.c_str(), STGM_READ))) return "{\"exists\":false}";
+    wchar_t target[MAX_PATH]{}, arguments[1024]{}, directory[MAX_PATH]{};
+    link->GetPath(target, MAX_PATH, nullptr, 0);
+    link->GetArguments(arguments, 1024);
+    link->GetWorkingDirectory(directory, MAX_PATH);
+    return "{\"exists\":true,\"target\":" + Json(Narrow(target)) + ",\"arguments\":" + Json(Narrow(arguments)) +
+           ",\"directory\":" + Json(Narrow(directory)) + "}";
+}
+
 std::string Run(const std::vector<std::string>& a) {
     const std::string& command = a[0];
     auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : std::string{}; };
@@ -393,6 +421,7 @@ std::string Run(const std::vector<std::string>& a) {
     }
     if (command == "resources") return DescribeResources(ToWindow(arg(1)));
     if (command == "clipboard") return "{\"text\":" + Json(ClipboardText()) + "}";
+    if (command == "link") return DescribeLink(Widen(arg(1)));
     if (command == "foreground") return "{\"hwnd\":" + Json(Handle(GetForegroundWindow())) + "}";
     return "{\"error\":" + Json("unknown command " + command) + "}";
 }

@@ -1,4 +1,0 @@
-# Cross build for 32-bit Windows with Debian's MinGW-w64, for the installations that still need one.
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(PAKTO_MINGW_TRIPLET i686-w64-mingw32)
-include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

@@ -1,0 +1,228 @@
+"""The setup, dist/Pakto-<version>-setup.exe, under Wine in a prefix of its own in which nothing was
+installed before: a silent install, "Senden an", an upgrade, a Pakto that runs meanwhile, and the
+uninstaller. Runs scripts/release first when the setup is not there."""
+import json
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import tempfile
+import zipfile
+
+from harness import ROOT, WIN_BUILD, WINE, PaktoTestCase, wait_until, windows_path
+
+VERSION = re.search(r"project\(Pakto VERSION ([0-9.]+)", (ROOT / "CMakeLists.txt").read_text()).group(1)
+DIST = ROOT / "dist"
+SETUP = DIST / f"Pakto-{VERSION}-setup.exe"
+UNINSTALL_KEY = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pakto"
+DEPOT_KEY = r"HKEY_CURRENT_USER\Software\RIT\The Bat!\Users Depot"
+EDITOR_TITLE = "Nachricht an Kunden"
+PROGRAM_FILES = {"Pakto.exe", "pakto-zip.exe", "LIESMICH.txt", "Pakto.ini", "Uninstall.exe"}
+
+prefix = None  # the module's own Wine prefix
+saved_prefix = None
+
+
+def setUpModule():
+    global prefix, saved_prefix
+    if not SETUP.exists():
+        subprocess.run([str(ROOT / "scripts" / "release")], check=True, stdout=subprocess.DEVNULL)
+    prefix = pathlib.Path(tempfile.mkdtemp(prefix="pakto-setup-"))
+    subprocess.run(["bash", "-c", 'source "$1"; pakto_prepare_wine "$2"', "-",
+                    str(ROOT / "scripts" / "lib" / "common.sh"), str(prefix)], check=True)
+    saved_prefix = os.environ.get("WINEPREFIX")
+    os.environ["WINEPREFIX"] = str(prefix / "wine")
+    registry([f"[{DEPOT_KEY}]", '"Count"=dword:00000001', '"User #1"="Work"'])
+
+
+def tearDownModule():
+    subprocess.run(["wineserver", "-k"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if saved_prefix is None:
+        os.environ.pop("WINEPREFIX", None)
+    else:
+        os.environ["WINEPREFIX"] = saved_prefix
+    shutil.rmtree(prefix, ignore_errors=True)
+
+
+def wine(*command, **options):
+    return subprocess.run([WINE, *command], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                          timeout=180, **options)
+
+
+def registry(lines):
+    path = prefix / "values.reg"
+    path.write_text("Windows Registry Editor Version 5.00\r\n\r\n" + "\r\n".join(lines) + "\r\n", encoding="utf-16")
+    wine("regedit", "/S", windows_path(path), check=True)
+
+
+def uninstall_values():
+    """The uninstall key's values, or None without the key."""
+    result = wine("reg", "query", UNINSTALL_KEY)
+    if result.returncode != 0:
+        return None
+    values = {}
+    for name, kind, value in re.findall(r"^\s+(\S+)\s+(REG_\w+)\s+(.*?)\s*$", result.stdout, re.M):
+        values[name] = int(value, 16) if kind == "REG_DWORD" else value
+    return values
+
+
+def shipped(name):
+    """A file as the release zip ships it."""
+    with zipfile.ZipFile(DIST / f"Pakto-{VERSION}-win64.zip") as release:
+        return release.read(name)
+
+
+class InstallerTest(PaktoTestCase):
+
+    def setUp(self):
+        super().setUp()
+        [user] = [p.name for p in (prefix / "wine" / "drive_c" / "users").iterdir() if p.name != "Public"]
+        profile = prefix / "wine" / "drive_c" / "users" / user
+        self.folder = profile / "AppData" / "Local" / "Programs" / "Pakto"
+        self.windows_folder = rf"C:\users\{user}\AppData\Local\Programs\Pakto"
+        shell = profile / "AppData" / "Roaming" / "Microsoft" / "Windows"
+        self.links = {"Startmenü": shell / "Start Menu" / "Programs" / "Pakto.lnk",
+                      "Senden an": shell / "SendTo" / "Pakto.lnk"}
+        # each test starts from a profile without Pakto, whatever the one before left
+        shutil.rmtree(self.folder, ignore_errors=True)
+        for link in self.links.values():
+            link.unlink(missing_ok=True)
+        wine("reg", "delete", UNINSTALL_KEY, "/f")
+
+    def install(self, *arguments):
+        return wine(str(SETUP), "/S", *arguments).returncode
+
+    def link(self, name):
+        return self.driver.call("link", windows_path(self.links[name]))
+
+    def installed(self):
+        """Everything the setup puts in place: files, shortcuts, uninstall key."""
+        files = {p.name: p.read_bytes() for p in self.folder.iterdir()} if self.folder.exists() else None
+        return {"files": files, "links": {name: self.link(name) for name in self.links},
+                "key": uninstall_values()}
+
+    def change_settings(self, lines):
+        settings = self.folder / "Pakto.ini"
+        settings.write_bytes(settings.read_bytes() + "".join(f"{line}\r\n" for line in lines).encode("cp1252"))
+        return settings.read_bytes()
+
+    def uninstall_quietly(self):
+        """Runs the key's QuietUninstallString; the uninstaller works on from a copy of itself and
+        removes the key last."""
+        command = uninstall_values()["QuietUninstallString"]
+        program, arguments = re.fullmatch(r'"([^"]+)"\s*(.*)', command).groups()
+        wine(program, *arguments.split())
+        self.assertTrue(wait_until(lambda: uninstall_values() is None, timeout=60), "the uninstaller did not end")
+
+    def start_installed_pakto(self):
+        process = subprocess.Popen([WINE, rf"{self.windows_folder}\Pakto.exe"], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        hwnd = wait_until(lambda: (self.driver.windows_of_class("TfrmMain") or [None])[0], timeout=30)
+        self.assertTrue(hwnd, "the installed Pakto did not start")
+
+        def stop():
+            self.driver.call("close", hwnd)
+            process.wait(timeout=20)
+        self.addCleanup(stop)
+
+    def test_silent_install_puts_program_shortcuts_and_uninstall_key_in_place(self):
+        self.assertEqual(self.install(), 0)
+        self.assertEqual({p.name for p in self.folder.iterdir()}, PROGRAM_FILES)
+        self.assertEqual((self.folder / "Pakto.exe").read_bytes(), (WIN_BUILD / "Pakto.exe").read_bytes())
+        for name in ("pakto-zip.exe", "Pakto.ini", "LIESMICH.txt"):
+            self.assertEqual((self.folder / name).read_bytes(), shipped(name), name)
+
+        exe = rf"{self.windows_folder}\Pakto.exe"
+        self.assertEqual({name: (link["target"], link["arguments"]) for name, link in
+                          ((n, self.link(n)) for n in self.links)},
+                         {"Startmenü": (exe, ""), "Senden an": (exe, "auto")})
+
+        values = uninstall_values()
+        size_kib = sum(p.stat().st_size for p in self.folder.iterdir()) // 1024
+        self.assertLessEqual(abs(values.pop("EstimatedSize") - size_kib), len(PROGRAM_FILES))
+        uninstaller = rf'"{self.windows_folder}\Uninstall.exe"'
+        self.assertEqual(values, {
+            "DisplayName": "Pakto", "DisplayVersion": VERSION, "Publisher": "Pakto",
+            "DisplayIcon": exe + ",0", "InstallLocation": self.windows_folder,
+            "UninstallString": uninstaller, "QuietUninstallString": uninstaller + " /S",
+            "NoModify": 1, "NoRepair": 1})
+
+    def test_send_to_with_two_files_packs_them_and_hands_the_archive_to_the_mail_client(self):
+        self.assertEqual(self.install(), 0)
+        archive = self.directory / "paket.zip"
+        self.change_settings([f"Archiv={windows_path(archive)}", f"EditorTitel={EDITOR_TITLE}", "Beenden=1"])
+        files = []
+        for name in ("eins.txt", "zwei.txt"):
+            (self.directory / name).write_text(name * 50)
+            files.append(windows_path(self.directory / name))
+        log = self.directory / "standin.jsonl"
+
+        # what Explorer runs for "Senden an": the shortcut's command line with the chosen files
+        link = self.link("Senden an")
+        pakto = subprocess.Popen([WINE, link["target"], *link["arguments"].split(), *files],
+                                 env={**os.environ, "PAKTO_STANDIN_LOG": windows_path(log),
+                                      "PAKTO_STANDIN_TITLE": EDITOR_TITLE},
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        editor = self.driver.call("find", "StandinMailEditor", EDITOR_TITLE, 60000)["hwnd"]
+        self.addCleanup(self.driver.call, "close", editor)
+        self.assertNotEqual(editor, "0")
+        self.assertTrue(wait_until(lambda: self.driver.call("foreground")["hwnd"] == editor))
+        self.assertEqual(pakto.wait(timeout=60), 0)
+        [launch] = [json.loads(line) for line in log.read_text(encoding="utf-8").splitlines()]
+        self.assertEqual(launch["attachment"], windows_path(archive))
+        self.assertTrue(launch["attachmentExisted"])
+        with zipfile.ZipFile(archive) as packed:
+            self.assertEqual(sorted(packed.namelist()), ["eins.txt", "zwei.txt"])
+
+    def test_upgrade_keeps_changed_settings_and_replaces_the_program(self):
+        self.assertEqual(self.install(), 0)
+        changed = self.change_settings(["Kompression=9"])
+        (self.folder / "Pakto.exe").write_bytes(b"an older Pakto")
+        (self.folder / "LIESMICH.txt").write_bytes(b"alt")
+        self.assertEqual(self.install(), 0)
+        self.assertEqual((self.folder / "Pakto.ini").read_bytes(), changed)
+        self.assertEqual((self.folder / "Pakto.exe").read_bytes(), (WIN_BUILD / "Pakto.exe").read_bytes())
+        self.assertEqual((self.folder / "LIESMICH.txt").read_bytes(), shipped("LIESMICH.txt"))
+
+    def test_while_pakto_runs_setup_and_uninstaller_fail_and_change_nothing(self):
+        # a first install, while a copy elsewhere runs
+        self.pakto().start().main_window()
+        before = self.installed()
+        self.assertNotEqual(self.install(), 0)
+        self.assertEqual(self.installed(), before)
+        self._stop_all()
+
+        # an upgrade and an uninstall, while the installed Pakto runs
+        self.assertEqual(self.install(), 0)
+        (self.folder / "Pakto.exe").write_bytes((WIN_BUILD / "Pakto.exe").read_bytes() + b"\0")
+        self.start_installed_pakto()
+        before = self.installed()
+        self.assertNotEqual(self.install(), 0)
+        self.assertEqual(self.installed(), before)
+        # "_?=" runs the uninstaller in place, so that its exit code is the uninstall's
+        self.assertNotEqual(wine(rf"{self.windows_folder}\Uninstall.exe", "/S", f"_?={self.windows_folder}").returncode,
+                            0)
+        self.assertEqual(self.installed(), before)
+
+    def test_silent_uninstall_leaves_nothing_but_changed_settings(self):
+        for case in ("settings as shipped", "changed settings"):
+            with self.subTest(case):
+                self.assertEqual(self.install(), 0)
+                changed = None
+                if case == "changed settings":
+                    # a window position set: as long as the shipped file, only the bytes differ
+                    settings = self.folder / "Pakto.ini"
+                    changed = settings.read_bytes().replace(b";FensterX=-1", b"FensterX=100")
+                    self.assertEqual(len(changed), settings.stat().st_size)
+                    settings.write_bytes(changed)
+                self.uninstall_quietly()
+                self.assertEqual({name: link["exists"] for name, link in
+                                  ((n, self.link(n)) for n in self.links)},
+                                 {"Startmenü": False, "Senden an": False})
+                if changed:
+                    self.assertEqual([p.name for p in self.folder.iterdir()], ["Pakto.ini"])
+                    self.assertEqual((self.folder / "Pakto.ini").read_bytes(), changed)
+                    shutil.rmtree(self.folder)
+                else:
+                    self.assertFalse(self.folder.exists())
