@@ -1,10 +1,11 @@
 // A remote control for the end-to-end tests: reads commands from standard input, one per line with
-// tab-separated arguments, works the windows of other processes as a user would, and answers each
-// command with one line of JSON.
+// tab-separated arguments, works the windows of other processes as a user would (or holds a file open
+// as another program may), and answers each command with one line of JSON.
 #include <windows.h>
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -235,6 +236,9 @@ std::string ClipboardText() {
     return text;
 }
 
+// Files opened without sharing, as another program may hold them, until "release".
+std::map<std::string, pakto::win32::UniqueFile> heldFiles;
+
 std::string Run(const std::vector<std::string>& a) {
     const std::string& command = a[0];
     auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : std::string{}; };
@@ -314,6 +318,17 @@ std::string Run(const std::vector<std::string>& a) {
     if (command == "resources") return DescribeResources(ToWindow(arg(1)));
     if (command == "clipboard") return "{\"text\":" + Json(ClipboardText()) + "}";
     if (command == "foreground") return "{\"hwnd\":" + Json(Handle(GetForegroundWindow())) + "}";
+    if (command == "hold") {
+        pakto::win32::UniqueFile file(CreateFileW(Widen(arg(1)).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return "{\"ok\":false}";
+        heldFiles[arg(1)] = std::move(file);
+        return Ok();
+    }
+    if (command == "release") {
+        heldFiles.erase(arg(1));
+        return Ok();
+    }
     return "{\"error\":" + Json("unknown command " + command) + "}";
 }
 
