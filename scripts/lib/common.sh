@@ -41,6 +41,15 @@ pakto_build_all() {
     pakto_build_preset win64
 }
 
+# The libFuzzer targets (clang, with sanitizers) in build/fuzz.
+pakto_build_fuzz() {
+    if [[ ! -f "$PAKTO_ROOT/build/fuzz/CMakeCache.txt" ]]; then
+        CC=clang CXX=clang++ cmake -S "$PAKTO_ROOT/fuzz" -B "$PAKTO_ROOT/build/fuzz" -G Ninja \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || return 1
+    fi
+    cmake --build "$PAKTO_ROOT/build/fuzz" -- -j"$(nproc)"
+}
+
 # Starts a virtual X display when there is none, or always with "own"; sets DISPLAY.
 pakto_start_display() {
     if [[ "${1:-}" != own && -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then return; fi

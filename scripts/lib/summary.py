@@ -1,25 +1,33 @@
 #!/usr/bin/env python3
 """Reads the logs of the test stages and prints one line per stage and the total.
 
-Usage: summary.py STAGE=KIND:LOG ... where KIND is ctest, gtest or unittest. A stage whose log
-is missing or shows no result counts as one failure."""
+Usage: summary.py STAGE=KIND:LOG ... where KIND is ctest, gtest, unittest or build. A test stage whose
+log is missing, shows no result or ran no test counts as one failure; skipped tests count as skipped,
+never as passed. A build stage passes when its log ends with the line BUILD_DONE."""
 import re
 import sys
 
+BUILD_DONE = "Build done."
+
 
 def counts(kind, text):
+    """Passed, failed and skipped tests of one stage's log; None when the log shows no result."""
     if kind == "ctest":
-        m = re.search(r"tests passed, (\d+) tests failed out of (\d+)", text)
-        if m:
-            failed, total = int(m.group(1)), int(m.group(2))
-            return total - failed, failed, 0
-        return (0, 0, 0) if "No tests were found" in text else None
+        if "No tests were found" in text:
+            return 0, 0, 0
+        m = re.search(r"tests passed, (\d+) tests? failed out of (\d+)", text)
+        if not m:
+            return None
+        failed, total = int(m.group(1)), int(m.group(2))
+        # ctest counts a skipped test among the passed ones and lists it as not run
+        skipped = len(re.findall(r"^\s*\d+ - .* \((?:Skipped|Disabled)\)\s*$", text, re.M))
+        return total - failed - skipped, failed, skipped
     if kind == "gtest":
         ran = re.search(r"\[==========\] (\d+) tests? from .* ran", text)
         if not ran:
             return None
         failed = re.search(r"\[  FAILED  \] (\d+) tests?, listed below", text)
-        skipped = re.search(r"\[  SKIPPED \] (\d+) tests?", text)
+        skipped = re.search(r"\[  SKIPPED \] (\d+) tests?, listed below", text)
         f = int(failed.group(1)) if failed else 0
         s = int(skipped.group(1)) if skipped else 0
         return int(ran.group(1)) - f - s, f, s
@@ -34,6 +42,19 @@ def counts(kind, text):
     return None
 
 
+def stage_result(kind, text):
+    """The counts and a note for the stage's line."""
+    if kind == "build":
+        built = text is not None and text.rstrip().endswith(BUILD_DONE)
+        return ((0, 0, 0), "  built") if built else ((0, 1, 0), "  (the build failed)")
+    result = counts(kind, text) if text is not None else None
+    if result is None:
+        return (0, 1, 0), "  (no result: the stage did not run to its end)"
+    if sum(result) == 0:
+        return (0, 1, 0), "  (no test ran)"
+    return result, ""
+
+
 def main(arguments):
     total = [0, 0, 0]
     print()
@@ -42,12 +63,10 @@ def main(arguments):
         kind, path = source.split(":", 1)
         try:
             with open(path, encoding="utf-8", errors="replace") as log:
-                result = counts(kind, log.read())
+                text = log.read()
         except OSError:
-            result = None
-        note = ""
-        if result is None:
-            result, note = (0, 1, 0), "  (no result: the stage did not run to its end)"
+            text = None
+        result, note = stage_result(kind, text)
         passed, failed, skipped = result
         print(f"  {stage:<28} {passed:5} passed {failed:5} failed {skipped:5} skipped{note}")
         total = [t + r for t, r in zip(total, result)]

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -186,7 +187,12 @@ PAKTO_SHA_TARGET void IterateShaNi(const Lanes (&inner)[5], const Lanes (&outer)
     }
 }
 
-bool HasShaInstructions() { return __builtin_cpu_supports("sha"); }
+// Asked of the processor itself: GCC and clang name this feature differently in their builtins.
+bool HasShaInstructions() {
+    constexpr unsigned kShaBit = 1u << 29;  // leaf 7, sub-leaf 0, EBX
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & kShaBit);
+}
 #else
 bool HasShaInstructions() { return false; }
 #endif

@@ -1,11 +1,15 @@
-"""Soak: many archive jobs and hand-offs in one Pakto run against the stand-in mail client. Prints one
-JSON line: the jobs run, how many distinct archives they gave, and the process's handles, GDI and USER
-objects and memory after the warm-up and at the end. Run by bench/reliability, not by the tests."""
+"""Soak: many archive jobs and hand-offs in one Pakto run against the stand-in mail client, on the files
+in a folder the caller made (and hashes before and after). The archive is written into that folder, and
+the last hand-off has "Löschen" ticked, so afterwards the folder must hold only the caller's files.
+Prints one JSON line: the jobs run, the failed ones, how many distinct archives they gave, and the
+process's handles, GDI and USER objects and memory after the warm-up and at the end.
+Run by bench/reliability, not by the tests. Usage: soak.py JOBS FOLDER"""
 import hashlib
 import json
+import pathlib
+import shutil
 import sys
 import tempfile
-import pathlib
 import uuid
 
 from harness import Driver, Pakto, wait_until, windows_path
@@ -14,18 +18,13 @@ import test_handoff
 WARM_UP = 10
 
 
-def main(jobs):
+def main(jobs, folder):
     driver = Driver()
+    listed = sorted(p for p in folder.iterdir() if p.is_file())
     directory = pathlib.Path(tempfile.mkdtemp(prefix="pakto-soak-"))
     title = f"Soak {uuid.uuid4().hex[:8]}"
     log = directory / "standin.jsonl"
-    listed = []
-    for n in range(3):
-        path = directory / f"datei{n}.txt"
-        path.write_text(f"Inhalt {n}\n" * 5000)
-        listed.append(path)
-    before = {p.name: hashlib.sha256(p.read_bytes()).hexdigest() for p in listed}
-    archive = directory / "paket.zip"
+    archive = folder / "paket.zip"
     pakto = Pakto(driver, directory / "app", {"Archiv": windows_path(archive), "EditorTitel": title,
                                               "Loeschen": 0, "Beenden": 0, "Vordergrund": 1})
     result = {"jobs": 0, "failures": 0}
@@ -45,6 +44,8 @@ def main(jobs):
                 print("archive failed: " + pakto.text("lbl_Status"), file=sys.stderr)
                 continue
             digests.add(hashlib.sha256(archive.read_bytes()).hexdigest())
+            if job + 1 == jobs:
+                pakto.click("cbx_DeleteArchive")
             pakto.click("btn_Mail")
             editor = driver.call("find", "StandinMailEditor", title, 10000)["hwnd"]
             # the hand-off ends once it has found the editor and brought it to the front
@@ -63,13 +64,12 @@ def main(jobs):
         result["end"] = driver.call("resources", pakto.hwnd)
         result["distinct_archives"] = len(digests)
         result["launches"] = len(log.read_text().splitlines()) if log.exists() else 0
-        after = {p.name: hashlib.sha256(p.read_bytes()).hexdigest() for p in listed}
-        result["files_altered"] = sum(before[k] != after.get(k) for k in before)
     finally:
         pakto.stop()
         driver.close()
+        shutil.rmtree(directory, ignore_errors=True)
     print(json.dumps(result))
 
 
 if __name__ == "__main__":
-    main(int(sys.argv[1]) if len(sys.argv) > 1 else 200)
+    main(int(sys.argv[1]), pathlib.Path(sys.argv[2]))

@@ -103,15 +103,20 @@ class HandOffTest(RegistryTestCase):
         for hwnd in self.driver.windows_of_class("StandinMailEditor"):
             self.driver.call("close", hwnd)
 
+    # files to list instead of a fresh one: bench/reliability brings its own and hashes them
+    given_files = ()
+
     def ready(self, settings, accounts=("Work",), default=None, delay_ms=300):
         """A Pakto with one packed archive and "Neue Mail" enabled."""
         self.accounts(list(accounts), default=default)
-        listed = self.directory / "daten.txt"
-        listed.write_text("Inhalt")
+        listed = list(self.given_files)
+        if not listed:
+            listed = [self.directory / "daten.txt"]
+            listed[0].write_text("Inhalt")
         self.archive = self.directory / "paket.zip"
         self.log = self.directory / "standin.jsonl"
         pakto = self.pakto({"Archiv": windows_path(self.directory / "paket"), "Kompression": 6, **settings})
-        pakto.start(windows_path(listed), env={
+        pakto.start(*[windows_path(p) for p in listed], env={
             "PAKTO_STANDIN_LOG": windows_path(self.log), "PAKTO_STANDIN_TITLE": self.title,
             "PAKTO_STANDIN_DELAY_MS": str(delay_ms)})
         pakto.main_window()

@@ -43,9 +43,8 @@ TEST(Pbkdf2HmacSha1, MatchesRfc6070) {
     }
 }
 
-// Lengths around the hash block and several output blocks, against libgcrypt's own derivation,
-// with and without the SHA instructions.
-TEST(Pbkdf2HmacSha1, MatchesLibgcryptAtEdges) {
+// Lengths around the hash block and several output blocks, against libgcrypt's own derivation.
+void ExpectLibgcryptAtEdges() {
     struct Case {
         std::size_t passwordLength, saltLength;
         unsigned iterations;
@@ -55,22 +54,28 @@ TEST(Pbkdf2HmacSha1, MatchesLibgcryptAtEdges) {
         {0, 16, 3, 20},  {1, 1, 1, 1},     {14, 16, 1000, 66}, {63, 8, 7, 41},
         {64, 12, 5, 80}, {65, 60, 5, 81},  {200, 64, 2, 170},  {20, 100, 9, 19},
     };
-    for (const bool sha : {false, true}) {
-        if (UseShaInstructions(sha) != sha) continue;  // no such instructions here
-        for (const auto& c : cases) {
-            std::string password(c.passwordLength, '\0'), salt(c.saltLength, '\0');
-            for (std::size_t i = 0; i < password.size(); ++i) password[i] = static_cast<char>(i * 7 + 1);
-            for (std::size_t i = 0; i < salt.size(); ++i) salt[i] = static_cast<char>(i * 13 + 5);
-            const auto key = Pbkdf2HmacSha1(Bytes(password), Bytes(salt), c.iterations, c.length);
-            std::vector<std::uint8_t> expected(c.length);
-            ASSERT_EQ(gcry_kdf_derive(password.data(), password.size(), GCRY_KDF_PBKDF2, GCRY_MD_SHA1, salt.data(),
-                                      salt.size(), c.iterations, expected.size(), expected.data()),
-                      0u);
-            EXPECT_EQ(Hex(key.Span()), Hex(expected))
-                << sha << ": " << c.passwordLength << " / " << c.saltLength << " / " << c.length;
-        }
+    for (const auto& c : cases) {
+        std::string password(c.passwordLength, '\0'), salt(c.saltLength, '\0');
+        for (std::size_t i = 0; i < password.size(); ++i) password[i] = static_cast<char>(i * 7 + 1);
+        for (std::size_t i = 0; i < salt.size(); ++i) salt[i] = static_cast<char>(i * 13 + 5);
+        const auto key = Pbkdf2HmacSha1(Bytes(password), Bytes(salt), c.iterations, c.length);
+        std::vector<std::uint8_t> expected(c.length);
+        ASSERT_EQ(gcry_kdf_derive(password.data(), password.size(), GCRY_KDF_PBKDF2, GCRY_MD_SHA1, salt.data(),
+                                  salt.size(), c.iterations, expected.size(), expected.data()),
+                  0u);
+        EXPECT_EQ(Hex(key.Span()), Hex(expected)) << c.passwordLength << " / " << c.saltLength << " / " << c.length;
     }
+}
+
+TEST(Pbkdf2HmacSha1, MatchesLibgcryptAtEdgesWithoutShaInstructions) {
+    UseShaInstructions(false);
+    ExpectLibgcryptAtEdges();
     UseShaInstructions(true);
+}
+
+TEST(Pbkdf2HmacSha1, MatchesLibgcryptAtEdgesWithShaInstructions) {
+    if (!UseShaInstructions(true)) GTEST_SKIP() << "this processor has no SHA instructions";
+    ExpectLibgcryptAtEdges();
 }
 
 TEST(DeriveAesKeys, SplitsKeyMaterialIntoCipherMacAndVerifier) {

@@ -1,12 +1,13 @@
 // A remote control for the end-to-end tests: reads commands from standard input, one per line with
-// tab-separated arguments, works the windows of other processes as a user would, and answers each
-// command with one line of JSON.
+// tab-separated arguments, works the windows of other processes as a user would (or holds a file open
+// as another program may), and answers each command with one line of JSON.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -343,6 +344,9 @@ std::string DescribeLink(const std::wstring& path) {
            ",\"directory\":" + Json(Narrow(directory)) + "}";
 }
 
+// Files opened without sharing, as another program may hold them, until "release".
+std::map<std::string, pakto::win32::UniqueFile> heldFiles;
+
 std::string Run(const std::vector<std::string>& a) {
     const std::string& command = a[0];
     auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : std::string{}; };
@@ -423,6 +427,17 @@ std::string Run(const std::vector<std::string>& a) {
     if (command == "clipboard") return "{\"text\":" + Json(ClipboardText()) + "}";
     if (command == "link") return DescribeLink(Widen(arg(1)));
     if (command == "foreground") return "{\"hwnd\":" + Json(Handle(GetForegroundWindow())) + "}";
+    if (command == "hold") {
+        pakto::win32::UniqueFile file(CreateFileW(Widen(arg(1)).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return "{\"ok\":false}";
+        heldFiles[arg(1)] = std::move(file);
+        return Ok();
+    }
+    if (command == "release") {
+        heldFiles.erase(arg(1));
+        return Ok();
+    }
     return "{\"error\":" + Json("unknown command " + command) + "}";
 }
 
