@@ -125,7 +125,7 @@ Options WithPassword(std::string password) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, EngineFaultTest,
+    Requests, EngineFaultTest,
     ::testing::Values(
         FaultCase{"EmptyPassword", [] { return Request{"out/x.zip", {"in/a.txt"}, WithPassword("")}; }, true, "",
                   "Das Passwort ist leer"},
