@@ -86,7 +86,9 @@ public:
         return std::make_unique<Reader>(data);
     }
     std::uint64_t Size(const std::string& path) override { return files.at(path).data.size(); }
-    std::string Identity(const std::string& path) override { return path; }
+    std::optional<zip::FileIdentity> Identity(const std::string& path) override {
+        return zip::FileIdentity{0, std::hash<std::string>{}(path)};
+    }
 
 private:
     class Reader : public zip::IInputFile {
@@ -98,6 +100,13 @@ private:
             at_ += n;
             return n;
         }
+        std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+            if (offset >= data_.size()) return 0;
+            const std::size_t n = std::min<std::size_t>(buffer.size(), data_.size() - offset);
+            std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer.begin());
+            return n;
+        }
+        zip::FileStamp Stamp() override { return {0, data_.size()}; }
 
     private:
         const std::vector<std::uint8_t>& data_;

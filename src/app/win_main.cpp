@@ -16,6 +16,7 @@
 #include "ui/messages.h"
 #include "ui/win32/about_window.h"
 #include "ui/win32/main_window.h"
+#include "zip/platform.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ int RunPakto() {
         const Services services{profile, files,    process,  application,  dialogs, clock,
                                 tray,    registry, launcher, windowFinder, waiter};
         win32::TaskbarProgress taskbar{application};
-        EngineAdapter zipEngine{application, taskbar, win32::ToAnsiCodePage};
+        EngineAdapter zipEngine{application, taskbar, zip::PasswordBytes};
         win32::MainWindow mainWindow{application, services, zipEngine, values};
         win32::AboutWindow aboutWindow{application, mainWindow.Window(), launcher};
         mainWindow.Form().AttachAboutWindow(aboutWindow);

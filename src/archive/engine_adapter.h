@@ -3,6 +3,8 @@
 // keeps handling its messages, and the job's progress goes to the taskbar button.
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "archive/zip_engine.h"
 #include "platform/services.h"
@@ -18,11 +20,12 @@ public:
 
 class EngineAdapter : public IZipEngine {
 public:
-    // The engine takes the password as the bytes the user typed in the system's code page.
-    using PasswordEncoder = std::function<std::string(const std::string& utf8)>;
+    // The engine takes the password as the bytes readers expect; nothing when it cannot be so.
+    using PasswordEncoder = std::function<std::optional<std::string>(const std::string& utf8)>;
 
     EngineAdapter(IApplication& application, ITaskbarProgress& taskbar, PasswordEncoder encoder);
     ZipOutcome Add(const ZipJob& job) override;
+    bool AcceptsPassword(const std::string& password) const override;
 
 private:
     IApplication& application_;

@@ -94,6 +94,7 @@ private:
     // Writes the archive; false when the engine failed.
     bool CreateArchive();
     bool NamesAListedFile(const std::string& path) const;
+    bool PasswordFitsArchive() const;
     std::string TimeStamp() const;
     void LeaveAlwaysOnTop();
     void DeleteWrittenArchive();

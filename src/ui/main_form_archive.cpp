@@ -22,6 +22,15 @@ bool TfrmMain::NamesAListedFile(const std::string& path) const {
     return false;
 }
 
+// A character the archive cannot hold exactly would become "?" or a look-alike, and then other
+// passwords would open it too.
+bool TfrmMain::PasswordFitsArchive() const {
+    std::string password = c_.edt_Passwort.Text();
+    const bool fits = c_.ZipMaster.AcceptsPassword(password);
+    WipeSecret(password);
+    return fits;
+}
+
 void TfrmMain::btn_ArchiveClick() {
     std::string archive = ApplyZipExtension(c_.edt_Archive.Text());
     c_.edt_Archive.SetText(archive);
@@ -35,6 +44,10 @@ void TfrmMain::btn_ArchiveClick() {
     }
     if (c_.cbx_Passwort.IsChecked() && c_.edt_Passwort.Text().empty()) {
         s_.dialogs.Information("Kein Passwort angegeben.");
+        return;
+    }
+    if (c_.cbx_Passwort.IsChecked() && !PasswordFitsArchive()) {
+        s_.dialogs.Information("Das Passwort enthält Zeichen, die in Zip-Archiven nicht sicher verwendet werden können.");
         return;
     }
     const bool dynamicName = c_.cbx_DynArcName.IsChecked() && c_.ListBox.Count() == 1;

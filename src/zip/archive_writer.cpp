@@ -6,10 +6,11 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
-#include <unordered_set>
 
 #include "zip/crypto.h"
 #include "zip/deflate_blocks.h"
@@ -23,12 +24,12 @@ namespace {
 
 // Fixed, so the bytes do not depend on the number of threads.
 constexpr std::size_t kBlockSize = 512 * 1024;
-// Single-block entries at least this large are probed before being deflated whole.
+// Entries at least this large are probed before they are deflated.
 constexpr std::size_t kProbeMinimum = 128 * 1024;
 constexpr std::size_t kCopyBuffer = 256 * 1024;
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
-const char* const kChangedWhileReading = "Sie wurde während des Packens verändert.";
+const char* const kChangedWhileReading = "Sie wurde während des Packens geändert.";
 
 // A file that could not be read, or changed while it was.
 struct ReadFailure {
@@ -36,9 +37,23 @@ struct ReadFailure {
     std::string cause;
 };
 
+// An entry as the plan has it: which listed file, under which name. Kept for every entry until the
+// archive is written, so it stays small; the name is the file's bare name, numbered when needed.
+struct PlannedEntry {
+    std::uint32_t file = 0;    // index in the file list
+    std::uint32_t number = 0;  // the n of " (n)" that sets the name apart; 0 for none
+};
+
+struct Plan {
+    std::vector<PlannedEntry> entries;
+    std::uint64_t total = 0;  // bytes to read
+};
+
+// An entry while it is read and written; only a few exist at a time.
 struct Entry {
     std::string path;
     EntryRecord record;
+    FileStamp stamp;  // when first opened: any later look must find the same
     bool deflate = false;
     bool multiBlock = false;
     std::uint32_t expectedCrc = 0;  // ZipCrypto's check byte needs it before the data
@@ -81,17 +96,22 @@ void Process(Block& block, Deflater* deflater, std::string_view password) {
 
 class WorkerPool {
 public:
+    // A thread that cannot be started (no memory for its stack, a process limit) fails the job,
+    // once the threads already running have ended.
     WorkerPool(unsigned threads, int level, std::string_view password) : level_(level), password_(password) {
-        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Run(); });
-    }
-    ~WorkerPool() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
+        try {
+            workers_.reserve(threads);
+            for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Run(); });
+        } catch (const std::system_error& error) {
+            Stop();
+            throw std::runtime_error(std::string("Es konnte kein Thread zum Packen gestartet werden (") +
+                                     error.what() + ").");
+        } catch (...) {
+            Stop();
+            throw;
         }
-        work_.notify_all();
-        for (auto& worker : workers_) worker.join();
     }
+    ~WorkerPool() { Stop(); }
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
@@ -109,6 +129,16 @@ public:
     }
 
 private:
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_all();
+        for (auto& worker : workers_) worker.join();
+        workers_.clear();
+    }
+
     void Run() {
         std::unique_ptr<Deflater> deflater;
         for (;;) {
@@ -200,17 +230,42 @@ std::size_t ReadFully(IInputFile& file, std::span<std::uint8_t> buffer) {
     return got;
 }
 
-// Opens an entry's file, expecting the size found before (when known).
-std::unique_ptr<IInputFile> OpenEntry(IInputSource& source, Entry& entry, std::optional<std::uint64_t> size) {
+std::size_t ReadFullyAt(IInputFile& file, std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+        const std::size_t n = file.ReadAt(offset + got, buffer.subspan(got));
+        if (n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
+// Opens an entry's file. The first time it notes what the file is like; any later time the file
+// must still be so.
+std::unique_ptr<IInputFile> OpenEntry(IInputSource& source, Entry& entry, bool again) {
     try {
         FileInfo info;
         auto file = source.Open(entry.path, info);
-        if (size && info.size != *size) throw ReadFailure{entry.path, kChangedWhileReading};
+        const FileStamp stamp{info.times.modified, info.size};
+        if (again) {
+            if (stamp != entry.stamp) throw ReadFailure{entry.path, kChangedWhileReading};
+            return file;
+        }
+        entry.stamp = stamp;
         entry.record.size = info.size;
         entry.record.dosTime = info.dosTime;
         entry.record.times = info.times;
         entry.record.attributes = info.attributes;
         return file;
+    } catch (const IoError& error) {
+        throw ReadFailure{entry.path, error.what()};
+    }
+}
+
+// After reading to the end: a file saved over in place keeps its size but not its last write time.
+void CheckUnchanged(IInputFile& file, const Entry& entry) {
+    try {
+        if (file.Stamp() != entry.stamp) throw ReadFailure{entry.path, kChangedWhileReading};
     } catch (const IoError& error) {
         throw ReadFailure{entry.path, error.what()};
     }
@@ -226,31 +281,47 @@ void CopyFile(IInputFile& file, const Entry& entry, Sink&& sink) {
             const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
             const std::size_t got = ReadFully(file, std::span(buffer).first(want ? want : 1));
             if (got > remaining || (got < want)) throw ReadFailure{entry.path, kChangedWhileReading};
-            if (got == 0) return;
+            if (got == 0) break;
             sink(std::span(buffer).first(got));
             remaining -= got;
         }
     } catch (const IoError& error) {
         throw ReadFailure{entry.path, error.what()};
     }
+    CheckUnchanged(file, entry);
 }
 
-// Reads the entries' files in order and cuts them into blocks.
+// Samples spread over the file: a picture followed by text is not stored whole for its picture.
+bool FileLooksIncompressible(IInputFile& file, const Entry& entry) {
+    std::vector<std::uint8_t> sample(kProbeSample);
+    try {
+        for (const std::uint64_t offset : ProbeOffsets(entry.record.size)) {
+            if (ReadFullyAt(file, offset, sample) != sample.size()) throw ReadFailure{entry.path, kChangedWhileReading};
+            if (!SampleLooksIncompressible(sample)) return false;
+        }
+    } catch (const IoError& error) {
+        throw ReadFailure{entry.path, error.what()};
+    }
+    return true;
+}
+
+// Reads the planned entries' files in order and cuts them into blocks.
 class Reader {
 public:
-    Reader(IInputSource& source, std::vector<std::shared_ptr<Entry>>& entries, const Options& options, int level)
-        : source_(source), entries_(entries), options_(options), level_(level) {}
+    Reader(IInputSource& source, const std::vector<std::string>& files, const Plan& plan, const Options& options,
+           int level, Cipher cipher)
+        : source_(source), files_(files), plan_(plan), options_(options), level_(level), cipher_(cipher) {}
 
-    bool HasMore() const { return index_ < entries_.size(); }
+    bool HasMore() const { return index_ < plan_.entries.size(); }
 
     std::shared_ptr<Block> Next() {
         auto block = std::make_shared<Block>();
-        const auto entry = entries_[index_];
-        block->entry = entry;
-        if (!file_) {
-            Start(*entry);
+        if (!entry_) {
+            Start();
             block->first = true;
         }
+        const auto entry = entry_;
+        block->entry = entry;
         block->data.resize(static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, kBlockSize)));
         try {
             if (ReadFully(*file_, block->data) != block->data.size()) throw ReadFailure{entry->path, kChangedWhileReading};
@@ -258,15 +329,15 @@ public:
             if (remaining_ == 0) {
                 std::uint8_t extra = 0;
                 if (file_->Read({&extra, 1}) != 0) throw ReadFailure{entry->path, kChangedWhileReading};
+                CheckUnchanged(*file_, *entry);
                 file_.reset();
                 block->last = true;
-                entries_[index_++].reset();  // its blocks keep it until written: memory stays flat with many files
+                entry_.reset();  // its blocks keep it until written: memory stays flat with many files
+                ++index_;
             }
         } catch (const IoError& error) {
             throw ReadFailure{entry->path, error.what()};
         }
-        if (block->first && entry->multiBlock && entry->deflate && LooksIncompressible(block->data))
-            entry->deflate = false;
         block->deflate = entry->deflate;
         if (block->deflate) {
             block->dictionary = std::move(tail_);
@@ -277,30 +348,62 @@ public:
     }
 
 private:
-    void Start(Entry& entry) {
-        file_ = OpenEntry(source_, entry, std::nullopt);
+    void Start() {
+        const PlannedEntry& planned = plan_.entries[index_];
+        entry_ = std::make_shared<Entry>();
+        Entry& entry = *entry_;
+        entry.path = files_[planned.file];
+        entry.record.name = NumberedName(BareName(entry.path), planned.number);
+        entry.record.level = level_;
+        entry.record.cipher = cipher_;
+        file_ = OpenEntry(source_, entry, false);
         remaining_ = entry.record.size;
         tail_.clear();
         entry.deflate = level_ > 0 && !HasSuffix(entry.record.name, options_.storeSuffixes);
         entry.multiBlock = entry.record.size > kBlockSize;
+        // a single block is probed by its worker, in memory
+        if (entry.multiBlock && entry.deflate && FileLooksIncompressible(*file_, entry)) entry.deflate = false;
         entry.record.zip64Sizes = NeedsZip64Sizes(entry.record.size, entry.record.cipher);
         if (entry.record.cipher == Cipher::Aes) RandomBytes(entry.salt);
         if (entry.record.cipher == Cipher::ZipCrypto) {
             std::uint32_t crc = 0;
             CopyFile(*file_, entry, [&](std::span<const std::uint8_t> chunk) { crc = Crc32(chunk, crc); });
             entry.expectedCrc = crc;
-            file_ = OpenEntry(source_, entry, entry.record.size);
+            file_ = OpenEntry(source_, entry, true);
         }
     }
 
     IInputSource& source_;
-    std::vector<std::shared_ptr<Entry>>& entries_;
+    const std::vector<std::string>& files_;
+    const Plan& plan_;
     const Options& options_;
     int level_;
+    Cipher cipher_;
     std::size_t index_ = 0;
+    std::shared_ptr<Entry> entry_;
     std::unique_ptr<IInputFile> file_;
     std::uint64_t remaining_ = 0;
     std::vector<std::uint8_t> tail_;
+};
+
+// The central directory while it grows: in pieces, so growing never holds it twice.
+class DirectoryBytes {
+public:
+    void Append(std::span<const std::uint8_t> record) {
+        if (pieces_.empty() || pieces_.back().size() + record.size() > pieces_.back().capacity()) {
+            pieces_.emplace_back();
+            pieces_.back().reserve(std::max(kPiece, record.size()));
+        }
+        pieces_.back().insert(pieces_.back().end(), record.begin(), record.end());
+        size_ += record.size();
+    }
+    std::uint64_t Size() const { return size_; }
+    const std::vector<std::vector<std::uint8_t>>& Pieces() const { return pieces_; }
+
+private:
+    static constexpr std::size_t kPiece = 256 * 1024;
+    std::vector<std::vector<std::uint8_t>> pieces_;
+    std::uint64_t size_ = 0;
 };
 
 // Writes the finished blocks in order: headers, encryption, the directory.
@@ -322,8 +425,8 @@ public:
 
     void Finish() {
         const std::uint64_t directoryOffset = output_.Position();
-        output_.Write(directory_);
-        output_.Write(EndRecords(count_, directoryOffset, directory_.size()));
+        for (const auto& piece : directory_.Pieces()) output_.Write(piece);
+        output_.Write(EndRecords(count_, directoryOffset, directory_.Size()));
         output_.Flush();
         raw_.Resize(output_.Position());
     }
@@ -366,7 +469,9 @@ private:
         entry.record.crc = crc_;
         entry.record.compressedSize = output_.Position() - entry.record.localOffset - LocalHeader(entry.record).size();
         output_.WriteAt(entry.record.localOffset, LocalHeader(entry.record));
-        AppendCentralHeader(directory_, entry.record);
+        record_.clear();
+        AppendCentralHeader(record_, entry.record);
+        directory_.Append(record_);
         ++count_;
     }
 
@@ -380,7 +485,7 @@ private:
         }
         output_.Rewind(entry.record.localOffset);
         Begin(entry, kMethodStored);
-        auto file = OpenEntry(source_, entry, entry.record.size);
+        auto file = OpenEntry(source_, entry, true);
         std::uint32_t crc = 0;
         CopyFile(*file, entry, [&](std::span<std::uint8_t> chunk) {
             crc = Crc32(chunk, crc);
@@ -398,7 +503,8 @@ private:
     std::uint32_t crc_ = 0;
     std::optional<AesEntryEncryptor> aes_;
     std::optional<ZipCrypto> zipCrypto_;
-    std::vector<std::uint8_t> directory_;
+    std::vector<std::uint8_t> record_;
+    DirectoryBytes directory_;
     std::uint64_t count_ = 0;
 };
 
@@ -426,23 +532,82 @@ private:
 };
 
 Result ReadFailed(const std::string& path, const std::string& cause) {
-    return {false, path, "Die Datei \"" + path + "\" konnte nicht gelesen werden: " + cause};
+    return {false, false, path, "Die Datei \"" + path + "\" konnte nicht gelesen werden: " + cause};
 }
 
 Result WriteFailed(const std::string& archive, const std::string& cause) {
-    return {false, archive, "Das Archiv \"" + archive + "\" konnte nicht geschrieben werden: " + cause};
+    return {false, false, archive, "Das Archiv \"" + archive + "\" konnte nicht geschrieben werden: " + cause};
 }
 
-}  // namespace
+Result Refused(const std::string& file, const std::string& message) { return {false, true, file, message}; }
 
-const std::vector<std::string>& DefaultStoreSuffixes() {
-    static const std::vector<std::string> suffixes{"gif", "png", "z",   "zip", "zoo", "arc", "lzh", "arj", "taz",
-                                                   "tgz", "lha", "rar", "ace", "cab", "gz",  "gzip", "jar"};
-    return suffixes;
+// Drops later listings of a file listed before, however either is written. Returns which to drop.
+std::vector<bool> Duplicates(const std::vector<std::optional<FileIdentity>>& identities) {
+    struct Listed {
+        FileIdentity identity;
+        std::uint32_t index;
+        auto operator<=>(const Listed&) const = default;
+    };
+    std::vector<Listed> listed;
+    listed.reserve(identities.size());
+    for (std::size_t i = 0; i < identities.size(); ++i)
+        if (identities[i]) listed.push_back({*identities[i], static_cast<std::uint32_t>(i)});
+    std::sort(listed.begin(), listed.end());
+    std::vector<bool> duplicate(identities.size());
+    for (std::size_t i = 1; i < listed.size(); ++i)
+        if (listed[i].identity == listed[i - 1].identity) duplicate[listed[i].index] = true;
+    return duplicate;
 }
 
-Result WriteArchiveTo(IOutput& output, const std::string& archiveName, IInputSource& source,
-                      const std::vector<std::string>& files, const Options& options) {
+// Everything that can be decided before a byte is written: the password, whether the archive
+// would replace one of the files, which files are the same, their names and the bytes to read.
+std::optional<Result> MakePlan(IInputSource& source, const std::string& archiveName,
+                               const std::optional<FileIdentity>& archive, const std::vector<std::string>& files,
+                               const Options& options, Plan& plan) {
+    if (options.password && options.password->empty())
+        return Refused({}, "Das Passwort ist leer: ein Archiv mit leerem Passwort wäre nicht geschützt.");
+    if (files.size() >= std::numeric_limits<std::uint32_t>::max())
+        return WriteFailed(archiveName, "Zu viele Dateien.");
+    try {
+        std::vector<bool> duplicate;
+        {
+            std::vector<std::optional<FileIdentity>> identities;
+            identities.reserve(files.size());
+            for (const auto& path : files) {
+                identities.push_back(source.Identity(path));
+                if (archive && identities.back() == archive)
+                    return Refused(path, "Das Archiv \"" + archiveName + "\" würde die Datei \"" + path +
+                                             "\" ersetzen, die gepackt werden soll.");
+            }
+            duplicate = Duplicates(identities);
+        }
+        const auto nameOf = [&](std::uint32_t id) {
+            const PlannedEntry& entry = plan.entries[id];
+            return NumberedName(BareName(files[entry.file]), entry.number);
+        };
+        UniqueNamer namer(nameOf);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (duplicate[i]) continue;
+            const std::string& path = files[i];
+            try {
+                plan.total += source.Size(path);
+            } catch (const IoError& error) {
+                return ReadFailed(path, error.what());
+            }
+            const std::string name = BareName(path);
+            if (name.empty())
+                return Result{false, false, path, "Die Datei \"" + path + "\" hat keinen Namen, unter dem sie ins Archiv kann."};
+            const auto id = static_cast<std::uint32_t>(plan.entries.size());
+            plan.entries.push_back({static_cast<std::uint32_t>(i), namer.Claim(name, id)});
+        }
+    } catch (const std::bad_alloc&) {
+        return WriteFailed(archiveName, "Nicht genug Arbeitsspeicher.");
+    }
+    return std::nullopt;
+}
+
+Result WritePlanned(IOutput& output, const std::string& archiveName, IInputSource& source,
+                    const std::vector<std::string>& files, const Plan& plan, const Options& options) {
     const int level = options.level >= 0 && options.level <= 9 ? options.level : 6;
     const Cipher cipher = !options.password ? Cipher::None
                           : options.encryption == Encryption::Aes256 ? Cipher::Aes
@@ -452,37 +617,14 @@ Result WriteArchiveTo(IOutput& output, const std::string& archiveName, IInputSou
     const std::string_view passwordView(reinterpret_cast<const char*>(password.Span().data()), password.Size());
 
     Progress progress(options);
+    progress.Set(plan.total);
     try {
-        std::vector<std::shared_ptr<Entry>> entries;
-        std::vector<std::string> bareNames;
-        std::uint64_t total = 0;
-        std::unordered_set<std::string> seen;
-        for (const auto& path : files) {
-            try {
-                if (!seen.insert(source.Identity(path)).second) continue;
-                total += source.Size(path);
-            } catch (const IoError& error) {
-                throw ReadFailure{path, error.what()};
-            }
-            auto entry = std::make_shared<Entry>();
-            entry->path = path;
-            entry->record.level = level;
-            entry->record.cipher = cipher;
-            entries.push_back(std::move(entry));
-            bareNames.push_back(BareName(path));
-        }
-        seen = {};
-        const auto names = UniqueNames(bareNames);
-        for (std::size_t i = 0; i < entries.size(); ++i) entries[i]->record.name = names[i];
-        bareNames = {};
-        progress.Set(total);
-
         const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
         const std::size_t maxBlocks = 4 * threads + 4;
         const std::uint64_t maxBytes = std::max<std::uint64_t>(4, 2 * threads) * 1024 * 1024;
 
         Assembler assembler(output, source, passwordView);
-        Reader reader(source, entries, options, level);
+        Reader reader(source, files, plan, options, level, cipher);
         WorkerPool pool(threads, level, passwordView);
         std::deque<std::shared_ptr<Block>> pending;
         std::uint64_t pendingBytes = 0;
@@ -512,18 +654,35 @@ Result WriteArchiveTo(IOutput& output, const std::string& archiveName, IInputSou
         return WriteFailed(archiveName, error.what());
     }
     progress.Finish();
-    return {true, {}, {}};
+    return {true, false, {}, {}};
+}
+
+}  // namespace
+
+const std::vector<std::string>& DefaultStoreSuffixes() {
+    static const std::vector<std::string> suffixes{"gif", "png", "z",   "zip", "zoo", "arc", "lzh", "arj", "taz",
+                                                   "tgz", "lha", "rar", "ace", "cab", "gz",  "gzip", "jar"};
+    return suffixes;
+}
+
+Result WriteArchiveTo(IOutput& output, const std::string& archiveName, IInputSource& source,
+                      const std::vector<std::string>& files, const Options& options) {
+    Plan plan;
+    if (auto failure = MakePlan(source, archiveName, std::nullopt, files, options, plan)) return *failure;
+    return WritePlanned(output, archiveName, source, files, plan, options);
 }
 
 Result WriteArchive(const std::string& archivePath, const std::vector<std::string>& files, const Options& options) {
+    auto source = MakeFileSource();
+    Plan plan;
+    if (auto failure = MakePlan(*source, archivePath, IdentifyFile(archivePath), files, options, plan)) return *failure;
     std::unique_ptr<ArchiveFile> archive;
     try {
         archive = ArchiveFile::CreateBeside(archivePath);
     } catch (const IoError& error) {
         return WriteFailed(archivePath, error.what());
     }
-    auto source = MakeFileSource();
-    Result result = WriteArchiveTo(*archive, archivePath, *source, files, options);
+    Result result = WritePlanned(*archive, archivePath, *source, files, plan, options);
     if (!result.ok) return result;
     try {
         archive->Commit();

@@ -18,7 +18,8 @@ const std::vector<std::string>& DefaultStoreSuffixes();
 struct Options {
     int level = 6;  // 0 stores; 1..9 deflate at that level; any other value means 6
     std::vector<std::string> storeSuffixes = DefaultStoreSuffixes();  // lower case, no dot
-    std::optional<std::string> password;  // raw bytes as typed (the caller converts to the ANSI code page)
+    // Raw bytes (see PasswordBytes for what the caller makes of the typed text); an empty one is refused.
+    std::optional<std::string> password;
     Encryption encryption = Encryption::Aes256;
     unsigned threads = 0;  // 0: all cores
     // Called on the thread that called WriteArchive, at most about 20 times a second, last with (total, total).
@@ -27,12 +28,15 @@ struct Options {
 
 struct Result {
     bool ok = false;
-    std::string file;     // the path concerned by a failure
-    std::string message;  // German, for the end user
+    bool refused = false;  // the request itself was refused, before anything was read or written
+    std::string file;      // the path concerned by a failure
+    std::string message;   // German, for the end user
 };
 
-// Writes the archive at archivePath (UTF-8) from the files (UTF-8 paths), in list order. On failure
-// nothing is left at archivePath (an existing archive there stays as it was).
+// Writes the archive at archivePath (UTF-8) from the files (UTF-8 paths), in list order; a file
+// listed again (however its path is written) is packed once. On failure nothing is left at
+// archivePath (an existing archive there stays as it was). Refuses an empty password and an archive
+// path that names one of the files.
 Result WriteArchive(const std::string& archivePath, const std::vector<std::string>& files,
                     const Options& options);
 

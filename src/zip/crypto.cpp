@@ -46,6 +46,11 @@ constexpr std::size_t kSha1Block = 64;
 constexpr std::uint32_t kMessageBits = (kSha1Block + kSha1Size) * 8;
 constexpr std::uint32_t kSha1Initial[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0};
 
+template <typename T>
+void WipeObject(T& object) {
+    Wipe({reinterpret_cast<std::uint8_t*>(&object), sizeof object});
+}
+
 inline Lanes RotateLeft(Lanes x, int n) { return (x << n) | (x >> (32 - n)); }
 
 // One SHA-1 compression in every lane; w is the message block and is used up.
@@ -81,11 +86,15 @@ void KeyedState(std::span<const std::uint8_t, kSha1Block> key, std::uint8_t pad,
     }
     for (std::size_t i = 0; i < 5; ++i) state[i] = Lanes{} + kSha1Initial[i];
     Sha1Compress(state, w);
+    WipeObject(w);  // the key block
 }
 
 // Finishes a hash started from a keyed state over a 20-byte message: one block with its padding.
-void FinishDigest(const Lanes (&keyed)[5], const Lanes (&message)[5], Lanes (&digest)[5]) {
-    Lanes w[16] = {message[0], message[1], message[2], message[3], message[4], Lanes{} + 0x80000000u};
+// w is the caller's, so that it is wiped once, not in every round.
+void FinishDigest(const Lanes (&keyed)[5], const Lanes (&message)[5], Lanes (&digest)[5], Lanes (&w)[16]) {
+    for (std::size_t i = 0; i < 5; ++i) w[i] = message[i];
+    w[5] = Lanes{} + 0x80000000u;
+    for (std::size_t i = 6; i < 15; ++i) w[i] = Lanes{};
     w[15] = Lanes{} + kMessageBits;
     for (std::size_t i = 0; i < 5; ++i) digest[i] = keyed[i];
     Sha1Compress(digest, w);
@@ -94,12 +103,14 @@ void FinishDigest(const Lanes (&keyed)[5], const Lanes (&message)[5], Lanes (&di
 // PBKDF2's rounds after the first: u is the first round's HMAC on entry; sum collects them all.
 void IterateLanes(const Lanes (&inner)[5], const Lanes (&outer)[5], Lanes (&u)[5], Lanes (&sum)[5],
                   unsigned rounds) {
+    Lanes digest[5], w[16];
     for (unsigned round = 0; round < rounds; ++round) {
-        Lanes digest[5];
-        FinishDigest(inner, u, digest);
-        FinishDigest(outer, digest, u);
+        FinishDigest(inner, u, digest, w);
+        FinishDigest(outer, digest, u, w);
         for (std::size_t i = 0; i < 5; ++i) sum[i] ^= u[i];
     }
+    WipeObject(digest);
+    WipeObject(w);
 }
 
 #if defined(__x86_64__)
@@ -156,9 +167,9 @@ PAKTO_SHA_TARGET void IterateShaNi(const Lanes (&inner)[5], const Lanes (&outer)
     }
     const __m128i padding = _mm_set_epi32(0, static_cast<int>(0x80000000u), 0, 0);
     const __m128i bits = _mm_set_epi32(0, 0, 0, static_cast<int>(kMessageBits));
+    __m128i w[kLanes][4];
     for (unsigned round = 0; round < rounds; ++round) {
         _Pragma("GCC unroll 2") for (const auto& [keyAbcd, keyE] : {std::pair{innerAbcd, innerE}, std::pair{outerAbcd, outerE}}) {
-            __m128i w[kLanes][4];
             _Pragma("GCC unroll 4") for (std::size_t l = 0; l < kLanes; ++l) {
                 w[l][0] = abcd[l];
                 w[l][1] = _mm_or_si128(e[l], padding);
@@ -185,6 +196,12 @@ PAKTO_SHA_TARGET void IterateShaNi(const Lanes (&inner)[5], const Lanes (&outer)
         unpack(abcd[l], e[l], l, u);
         unpack(sumAbcd[l], sumE[l], l, sum);
     }
+    for (auto* secret : {&innerAbcd, &innerE, &outerAbcd, &outerE}) WipeObject(*secret);
+    WipeObject(w);
+    WipeObject(abcd);
+    WipeObject(e);
+    WipeObject(sumAbcd);
+    WipeObject(sumE);
 }
 
 // Asked of the processor itself: GCC and clang name this feature differently in their builtins.
@@ -286,9 +303,19 @@ AesCtr::AesCtr(std::span<const std::uint8_t> key) : handle_(std::make_unique<Han
     Check(gcry_cipher_setkey(handle_->cipher, key.data(), key.size()), "AES key");
 }
 
-AesCtr::~AesCtr() { Wipe(stream_); }
+AesCtr::~AesCtr() {
+    stream_.resize(stream_.capacity());
+    Wipe(stream_);
+}
 
 void AesCtr::Refill(std::size_t blocks) {
+    // a larger buffer is a new one: the old key stream is wiped, not left to the allocator
+    if (blocks * 16 > stream_.capacity()) {
+        stream_.resize(stream_.capacity());
+        Wipe(stream_);
+        stream_ = std::vector<std::uint8_t>();
+        stream_.reserve(blocks * 16);
+    }
     // libgcrypt's CTR mode counts big-endian; this one counts little-endian, so the counter
     // blocks are built here and encrypted as ECB, in one call
     stream_.resize(blocks * 16);

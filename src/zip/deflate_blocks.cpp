@@ -8,11 +8,6 @@
 #include <stdexcept>
 
 namespace pakto::zip {
-namespace {
-
-constexpr std::size_t kProbeSize = 64 * 1024;
-
-}  // namespace
 
 Deflater::Deflater(int level) : stream_(std::make_unique<z_stream>()) {
     // raw deflate: the zip entry carries no zlib header
@@ -24,27 +19,50 @@ Deflater::~Deflater() { deflateEnd(stream_.get()); }
 
 void Deflater::Compress(std::span<const std::uint8_t> dictionary, std::span<const std::uint8_t> data, bool last,
                         std::vector<std::uint8_t>& out) {
+    // room for the worst case and the sync marker
+    out.resize(deflateBound(stream_.get(), static_cast<uLong>(data.size())) + 16);
+    out.resize(CompressInto(dictionary, data, last, out));
+}
+
+std::size_t Deflater::CompressInto(std::span<const std::uint8_t> dictionary, std::span<const std::uint8_t> data,
+                                   bool last, std::span<std::uint8_t> room) {
     deflateReset(stream_.get());
     if (!dictionary.empty())
         deflateSetDictionary(stream_.get(), dictionary.data(), static_cast<uInt>(dictionary.size()));
-    // room for the worst case and the sync marker
-    out.resize(deflateBound(stream_.get(), static_cast<uLong>(data.size())) + 16);
     stream_->next_in = const_cast<Bytef*>(data.data());
     stream_->avail_in = static_cast<uInt>(data.size());
-    stream_->next_out = out.data();
-    stream_->avail_out = static_cast<uInt>(out.size());
+    stream_->next_out = room.data();
+    stream_->avail_out = static_cast<uInt>(room.size());
     const int result = deflate(stream_.get(), last ? Z_FINISH : Z_SYNC_FLUSH);
-    if ((last && result != Z_STREAM_END) || (!last && result != Z_OK) || stream_->avail_in != 0)
-        throw std::runtime_error("deflate failed");
-    out.resize(out.size() - stream_->avail_out);
+    // a sync flush that fills the room exactly may still hold output back: room left over proves it did not
+    if ((last && result != Z_STREAM_END) || (!last && result != Z_OK) || stream_->avail_in != 0 ||
+        (!last && stream_->avail_out == 0))
+        throw std::runtime_error("Die komprimierten Daten passen nicht in den Puffer.");
+    return room.size() - stream_->avail_out;
 }
 
-bool LooksIncompressible(std::span<const std::uint8_t> data) {
-    const auto sample = data.first(std::min(data.size(), kProbeSize));
+std::array<std::uint64_t, 3> ProbeOffsets(std::uint64_t size) {
+    if (size <= kProbeSample) return {0, 0, 0};
+    const std::uint64_t end = size - kProbeSample;
+    const std::uint64_t middle = std::min(end, size / 2 > kProbeSample / 2 ? size / 2 - kProbeSample / 2 : 0);
+    return {0, middle, end};
+}
+
+bool SampleLooksIncompressible(std::span<const std::uint8_t> sample) {
     Deflater probe(1);
     std::vector<std::uint8_t> out;
     probe.Compress({}, sample, true, out);
     return out.size() * 100 >= sample.size() * 99;
+}
+
+bool LooksIncompressible(std::span<const std::uint8_t> data) {
+    const std::size_t length = std::min(data.size(), kProbeSample);
+    const auto offsets = ProbeOffsets(data.size());
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        if (i > 0 && offsets[i] == offsets[i - 1]) continue;
+        if (!SampleLooksIncompressible(data.subspan(static_cast<std::size_t>(offsets[i]), length))) return false;
+    }
+    return true;
 }
 
 std::uint32_t Crc32(std::span<const std::uint8_t> data, std::uint32_t crc) {

@@ -1,5 +1,6 @@
 #pragma once
 // Raw deflate of an entry in independent blocks that join into one stream, and CRC helpers.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -22,12 +23,25 @@ public:
     // stream. A block that is not last ends on a byte boundary and does not end the stream.
     void Compress(std::span<const std::uint8_t> dictionary, std::span<const std::uint8_t> data, bool last,
                   std::vector<std::uint8_t>& out);
+    // The same into room the caller gives; returns the bytes used. Output that does not fit all into
+    // room is an error, never a cut stream.
+    std::size_t CompressInto(std::span<const std::uint8_t> dictionary, std::span<const std::uint8_t> data, bool last,
+                             std::span<std::uint8_t> room);
 
 private:
     std::unique_ptr<z_stream_s> stream_;
 };
 
-// A quick look at the start of data: true when deflate would hardly gain anything.
+inline constexpr std::size_t kProbeSample = 64 * 1024;
+
+// Where the probe looks into data of this size: a sample of kProbeSample bytes (or all of smaller
+// data) at the start, in the middle and at the end.
+std::array<std::uint64_t, 3> ProbeOffsets(std::uint64_t size);
+
+// A quick look at one sample: true when deflate would hardly gain anything on it.
+bool SampleLooksIncompressible(std::span<const std::uint8_t> sample);
+
+// True when deflate would hardly gain anything on any of the probe's samples of data.
 bool LooksIncompressible(std::span<const std::uint8_t> data);
 
 std::uint32_t Crc32(std::span<const std::uint8_t> data, std::uint32_t crc = 0);

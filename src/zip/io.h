@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,22 @@ struct FileTimes {
 inline constexpr std::uint8_t kAttributeReadOnly = 0x01;
 inline constexpr std::uint8_t kAttributeHidden = 0x02;
 
+// Which file a path names, however the path is written: volume serial and file index on Windows,
+// device and inode on POSIX.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+// What tells a change made in place: the last write time and the size.
+struct FileStamp {
+    std::uint64_t modified = 0;  // FILETIME ticks
+    std::uint64_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 struct FileInfo {
     std::uint64_t size = 0;
     FileTimes times;
@@ -38,6 +55,10 @@ public:
     virtual ~IInputFile() = default;
     // Reads up to buffer.size() bytes; 0 only at the end. Throws IoError.
     virtual std::size_t Read(std::span<std::uint8_t> buffer) = 0;
+    // Reads up to buffer.size() bytes from offset; where Read goes on stays as it was. Throws IoError.
+    virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
+    // As the open file is now, not as the path names it. Throws IoError.
+    virtual FileStamp Stamp() = 0;
 };
 
 class IInputSource {
@@ -47,8 +68,8 @@ public:
     virtual std::unique_ptr<IInputFile> Open(const std::string& path, FileInfo& info) = 0;
     // The size alone, for the progress total. Throws IoError.
     virtual std::uint64_t Size(const std::string& path) = 0;
-    // Two paths naming the same file give the same key.
-    virtual std::string Identity(const std::string& path) = 0;
+    // Two paths naming the same file give the same identity; empty when nothing is there.
+    virtual std::optional<FileIdentity> Identity(const std::string& path) = 0;
 };
 
 class IOutput {

@@ -1,38 +1,68 @@
 // pakto-zip: the zip engine from the command line.
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "zip/archive_writer.h"
+#include "zip/crypto.h"
+#include "zip/platform.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
 const char* const kUsage =
-    "Aufruf: pakto-zip [-l STUFE] [-p PASSWORT] [--zipcrypto] [-j THREADS] ARCHIV DATEI...\n"
+    "Aufruf: pakto-zip [-l STUFE] [-p PASSWORT | -p -] [--zipcrypto] [-j THREADS] [--force] ARCHIV DATEI...\n"
     "Packt die Dateien in ein Zip-Archiv, wie Pakto es tut: jede Datei unter ihrem Namen ohne Pfad.\n"
     "  -l STUFE     0 speichert nur, 1..9 komprimiert (Vorgabe 6)\n"
     "  -p PASSWORT  verschlüsselt mit AES-256\n"
+    "  -p -         liest das Passwort aus der ersten Zeile der Standardeingabe (unter Windows\n"
+    "               als UTF-8), so steht es weder in der Prozessliste noch im Verlauf der Shell\n"
     "  --zipcrypto  verschlüsselt mit dem alten ZipCrypto statt AES\n"
     "  -j THREADS   Anzahl Threads (Vorgabe: alle Kerne)\n"
+    "  --force      ersetzt auch eine vorhandene Datei, die kein Zip-Archiv ist\n"
     "  -h, --help   zeigt diese Hilfe\n"
     "Auf einem Terminal zeigt pakto-zip den Fortschritt.\n"
-    "Rückgabewert: 0 fertig, 1 eine Datei ging nicht (kein Archiv geschrieben), 2 falscher Aufruf.\n";
+    "Rückgabewert: 0 fertig, 1 eine Datei ging nicht (kein Archiv geschrieben),\n"
+    "2 falscher Aufruf (nichts geschrieben, keine Datei verändert).\n";
+
+void WipeString(std::string& text) {
+    pakto::zip::Wipe({reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
+    text.clear();
+}
 
 #ifdef _WIN32
+std::wstring Widen(const std::string& text) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+std::string Narrow(const wchar_t* text, std::size_t size) {
+    const int wide = static_cast<int>(size);
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text, wide, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, wide, out.data(), length, nullptr, nullptr);
+    return out;
+}
+
 void PrintError(const std::string& text) {
     const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (GetConsoleMode(handle, &mode)) {
         // a console shows UTF-16 correctly whatever its code page
-        const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-        std::wstring wide(static_cast<std::size_t>(length), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+        const std::wstring wide = Widen(text);
         DWORD written = 0;
         WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;
@@ -40,22 +70,91 @@ void PrintError(const std::string& text) {
     std::fputs(text.c_str(), stderr);
 }
 
-std::string Narrow(const wchar_t* text, UINT codePage) {
-    const int length = WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
-    WideCharToMultiByte(codePage, 0, text, -1, out.data(), length, nullptr, nullptr);
-    out.resize(out.size() - 1);
-    return out;
-}
-
 bool ErrorsGoToTerminal() {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+// The first bytes of the file at path; empty when there is no file to read there.
+std::optional<std::string> FileStart(const std::string& path) {
+    const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string start(4, '\0');
+    DWORD got = 0;
+    const bool read = ReadFile(file, start.data(), 4, &got, nullptr);
+    CloseHandle(file);
+    if (!read) return std::nullopt;
+    start.resize(got);
+    return start;
+}
+
+// One line typed at the console without echo, or piped in as UTF-8.
+std::string ReadPasswordLine() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    std::string line;
+    if (GetConsoleMode(input, &mode)) {
+        PrintError("Passwort: ");
+        SetConsoleMode(input, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
+        std::wstring wide;
+        wchar_t c = 0;
+        DWORD got = 0;
+        while (ReadConsoleW(input, &c, 1, &got, nullptr) && got == 1 && c != L'\r' && c != L'\n') wide.push_back(c);
+        SetConsoleMode(input, mode);
+        PrintError("\n");
+        line = Narrow(wide.data(), wide.size());
+        SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
+        c = 0;
+        return line;
+    }
+    char c = 0;
+    DWORD got = 0;
+    while (ReadFile(input, &c, 1, &got, nullptr) && got == 1 && c != '\n') line.push_back(c);
+    c = 0;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
 }
 #else
 void PrintError(const std::string& text) { std::fputs(text.c_str(), stderr); }
 
 bool ErrorsGoToTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+std::optional<std::string> FileStart(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat status {};
+    std::string start(4, '\0');
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    const ssize_t got = regular ? ::read(fd, start.data(), start.size()) : -1;
+    ::close(fd);
+    if (got < 0) return std::nullopt;
+    start.resize(static_cast<std::size_t>(got));
+    return start;
+}
+
+// One line from standard input, without echo on a terminal; read a byte at a time, so no buffer
+// keeps a copy.
+std::string ReadPasswordLine() {
+    termios saved{};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        PrintError("Passwort: ");
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') line.push_back(c);
+    c = 0;
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        PrintError("\n");
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
 #endif
 
 // One line, rewritten in place, whenever the whole percent changes.
@@ -86,44 +185,101 @@ int Usage() {
     return 2;
 }
 
-// args are UTF-8; password is already in the bytes the engine should use
-int Run(const std::vector<std::string>& args, const std::vector<std::string>& passwords) {
+bool IsZipStart(const std::string& start) {
+    for (const char* signature : {"PK\x03\x04", "PK\x05\x06", "PK\x07\x08"})
+        if (start == signature) return true;
+    return false;
+}
+
+struct Request {
     pakto::zip::Options options;
+    std::string archive;
+    std::vector<std::string> files;
+    bool force = false;
+    bool passwordFromInput = false;
+    std::optional<std::size_t> passwordArgument;  // the argument that carried the password
+};
+
+// Fills request from the arguments (UTF-8), moving the texts out of them. Returns an exit code
+// when there is nothing more to do.
+std::optional<int> Parse(std::vector<std::string>& args, Request& request) {
     std::vector<std::string> positional;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
+        std::string& arg = args[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            positional.push_back(arg);
+            positional.push_back(std::move(arg));
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--zipcrypto") {
-            options.encryption = pakto::zip::Encryption::ZipCrypto;
+            request.options.encryption = pakto::zip::Encryption::ZipCrypto;
+        } else if (arg == "--force") {
+            request.force = true;
         } else if (arg.size() >= 2 && (arg[1] == 'l' || arg[1] == 'j' || arg[1] == 'p') &&
                    (arg.size() > 2 || i + 1 < args.size())) {
             // "-l 6" or "-l6"
             const bool attached = arg.size() > 2;
+            const char option = arg[1];
             if (!attached) ++i;
-            const std::string value = attached ? arg.substr(2) : args[i];
+            std::string& value = args[i];
+            if (attached) value.erase(0, 2);
             int number = 0;
-            if (arg[1] == 'p') options.password = attached ? passwords[i].substr(2) : passwords[i];
-            else if (arg[1] == 'l' && ParseNumber(value, 0, 9, number)) options.level = number;
-            else if (arg[1] == 'j' && ParseNumber(value, 1, 1024, number)) options.threads = static_cast<unsigned>(number);
-            else return Usage();
+            if (option == 'p') {
+                request.passwordFromInput = value == "-";
+                if (!request.passwordFromInput) {
+                    request.options.password = value;
+                    request.passwordArgument = i;
+                }
+                WipeString(value);
+            } else if (option == 'l' && ParseNumber(value, 0, 9, number)) {
+                request.options.level = number;
+            } else if (option == 'j' && ParseNumber(value, 1, 1024, number)) {
+                request.options.threads = static_cast<unsigned>(number);
+            } else {
+                return Usage();
+            }
         } else {
             return Usage();
         }
     }
     if (positional.size() < 2) return Usage();
-    const std::vector<std::string> files(positional.begin() + 1, positional.end());
-    if (ErrorsGoToTerminal()) options.progress = ShowProgress;
-    const auto result = pakto::zip::WriteArchive(positional[0], files, options);
+    request.archive = std::move(positional.front());
+    request.files.reserve(positional.size() - 1);
+    for (std::size_t i = 1; i < positional.size(); ++i) request.files.push_back(std::move(positional[i]));
+    return std::nullopt;
+}
+
+int Run(Request& request) {
+    auto& password = request.options.password;
+    if (request.passwordFromInput) password = ReadPasswordLine();
+    if (password) {
+        auto bytes = pakto::zip::PasswordBytes(*password);
+        WipeString(*password);
+        if (!bytes) {
+            password.reset();
+            PrintError(std::string(pakto::zip::kPasswordNotInCodePage) + "\n");
+            return 2;
+        }
+        password = std::move(*bytes);
+    }
+    // a forgotten archive name makes the first file the archive: it must not be lost
+    if (!request.force) {
+        const auto start = FileStart(request.archive);
+        if (start && !IsZipStart(*start)) {
+            if (password) WipeString(*password);
+            PrintError("\"" + request.archive + "\" ist kein Zip-Archiv und wird nicht ersetzt (--force ersetzt es).\n");
+            return 2;
+        }
+    }
+    if (ErrorsGoToTerminal()) request.options.progress = ShowProgress;
+    const auto result = pakto::zip::WriteArchive(request.archive, request.files, request.options);
+    if (password) WipeString(*password);
     if (!result.ok) {
-        PrintError((options.progress ? "\n" : "") + result.message + "\n");
-        return 1;
+        PrintError((request.options.progress ? "\n" : "") + result.message + "\n");
+        return result.refused ? 2 : 1;
     }
     return 0;
 }
@@ -133,16 +289,28 @@ int Run(const std::vector<std::string>& args, const std::vector<std::string>& pa
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
-    std::vector<std::string> passwords;
-    for (int i = 1; i < argc; ++i) {
-        args.push_back(Narrow(argv[i], CP_UTF8));
-        passwords.push_back(Narrow(argv[i], CP_ACP));  // what the user typed, in the ANSI code page
+    args.reserve(static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+    for (int i = 1; i < argc; ++i) args.push_back(Narrow(argv[i], std::wcslen(argv[i])));
+    Request request;
+    if (const auto done = Parse(args, request)) return *done;
+    if (request.passwordArgument) {
+        wchar_t* given = argv[*request.passwordArgument + 1];
+        SecureZeroMemory(given, std::wcslen(given) * sizeof(wchar_t));
     }
-    return Run(args, passwords);
+    return Run(request);
 }
 #else
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    return Run(args, args);
+    std::vector<std::string> args;
+    args.reserve(static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    Request request;
+    if (const auto done = Parse(args, request)) return *done;
+    // out of the process list from now on (it showed there until here: -p - avoids that)
+    if (request.passwordArgument) {
+        char* given = argv[*request.passwordArgument + 1];
+        pakto::zip::Wipe({reinterpret_cast<std::uint8_t*>(given), std::strlen(given)});
+    }
+    return Run(request);
 }
 #endif

@@ -1,6 +1,6 @@
 #include "zip/names.h"
 
-#include <unordered_set>
+#include <functional>
 
 #include "common/utf8.h"
 
@@ -26,8 +26,10 @@ char32_t LowerCase(char32_t c) {
 }  // namespace
 
 std::string BareName(const std::string& path) {
-    const auto cut = path.find_last_of("/\\:");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
+    const auto cut = path.find_last_of("/\\");
+    if (cut != std::string::npos) return path.substr(cut + 1);
+    const bool drive = path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return drive ? path.substr(2) : path;
 }
 
 std::string FoldCase(const std::string& utf8) {
@@ -53,22 +55,65 @@ std::string FoldCase(const std::string& utf8) {
     return out;
 }
 
+std::string NumberedName(const std::string& name, std::uint32_t number) {
+    if (number == 0) return name;
+    const auto dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot != 0;
+    const std::string suffix = " (" + std::to_string(number) + ")";
+    return hasExtension ? name.substr(0, dot) + suffix + name.substr(dot) : name + suffix;
+}
+
+UniqueNamer::UniqueNamer(NameOf nameOf) : nameOf_(std::move(nameOf)), slots_(16) {}
+
+std::uint32_t UniqueNamer::Claim(const std::string& name, std::uint32_t id) {
+    std::uint32_t number = 0;
+    std::string folded = FoldCase(name);
+    auto hash = static_cast<std::uint32_t>(std::hash<std::string>{}(folded));
+    while (Taken(folded, hash)) {
+        number = number ? number + 1 : 2;
+        folded = FoldCase(NumberedName(name, number));
+        hash = static_cast<std::uint32_t>(std::hash<std::string>{}(folded));
+    }
+    Insert(hash, id);
+    return number;
+}
+
+bool UniqueNamer::Taken(const std::string& folded, std::uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask; slots_[at] != 0; at = (at + 1) & mask) {
+        if (slots_[at] >> 32 != hash) continue;
+        const auto id = static_cast<std::uint32_t>(slots_[at]) - 1;
+        if (FoldCase(nameOf_(id)) == folded) return true;
+    }
+    return false;
+}
+
+void UniqueNamer::Insert(std::uint32_t hash, std::uint32_t id) {
+    if (2 * (used_ + 1) > slots_.size()) {
+        std::vector<std::uint64_t> old(slots_.size() * 2);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const std::uint64_t slot : old) {
+            if (slot == 0) continue;
+            std::size_t at = (slot >> 32) & mask;
+            while (slots_[at] != 0) at = (at + 1) & mask;
+            slots_[at] = slot;
+        }
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = (std::uint64_t{hash} << 32) | (std::uint64_t{id} + 1);
+    ++used_;
+}
+
 std::vector<std::string> UniqueNames(const std::vector<std::string>& names) {
-    std::unordered_set<std::string> taken;
     std::vector<std::string> out;
     out.reserve(names.size());
+    UniqueNamer namer([&](std::uint32_t id) { return out[id]; });
     for (const auto& name : names) {
-        std::string candidate = name;
-        if (taken.contains(FoldCase(candidate))) {
-            const auto dot = name.rfind('.');
-            const bool hasExtension = dot != std::string::npos && dot != 0;
-            const std::string stem = hasExtension ? name.substr(0, dot) : name;
-            const std::string extension = hasExtension ? name.substr(dot) : std::string();
-            for (int n = 2; taken.contains(FoldCase(candidate)); ++n)
-                candidate = stem + " (" + std::to_string(n) + ")" + extension;
-        }
-        taken.insert(FoldCase(candidate));
-        out.push_back(std::move(candidate));
+        const auto id = static_cast<std::uint32_t>(out.size());
+        out.push_back(NumberedName(name, namer.Claim(name, id)));
     }
     return out;
 }

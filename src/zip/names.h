@@ -1,15 +1,41 @@
 #pragma once
 // Names of entries: bare file names, made unique the way the user expects on Windows.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace pakto::zip {
 
-// The last component of a path, with '/', '\\' and a drive prefix as separators.
+// The last component of a path, with '/', '\\' and a leading drive letter ("C:") as separators. A
+// colon anywhere else belongs to the name (a POSIX file "x:", a stream "f.txt:s"). Empty when the
+// path ends in a separator.
 std::string BareName(const std::string& path);
 
 // Folds upper to lower case for comparing names as Windows does (ASCII, Latin, Greek, Cyrillic).
 std::string FoldCase(const std::string& utf8);
+
+// The name with " (number)" before its extension; number 0 leaves it as it is.
+std::string NumberedName(const std::string& name, std::uint32_t number);
+
+// Hands out names that differ, case aside, from every name handed out before: a name already taken
+// gets " (2)", " (3)", ... before its extension. Keeps no copy of the names, only a hash and an id
+// for each: nameOf gives back the name handed out under an id.
+class UniqueNamer {
+public:
+    using NameOf = std::function<std::string(std::uint32_t id)>;
+    explicit UniqueNamer(NameOf nameOf);
+    // The number that sets the name apart (0: free as it is); id then stands for the name given.
+    std::uint32_t Claim(const std::string& name, std::uint32_t id);
+
+private:
+    bool Taken(const std::string& folded, std::uint32_t hash) const;
+    void Insert(std::uint32_t hash, std::uint32_t id);
+
+    NameOf nameOf_;
+    std::vector<std::uint64_t> slots_;  // hash in the high half, id + 1 in the low; 0 is free
+    std::size_t used_ = 0;
+};
 
 // Gives a later name equal to an earlier one (case aside) " (2)", " (3)", ... before its extension.
 std::vector<std::string> UniqueNames(const std::vector<std::string>& names);

@@ -22,15 +22,17 @@ public:
 
 // Which file a path names, however the path is written (case, short names, links, "." and ".."):
 // volume serial and file index on Windows, device and inode on POSIX. This alone decides "same
-// file" everywhere: the listed-file guard, duplicate entries and the deletion after the hand-off.
-struct FileIdentity {
-    std::uint64_t volume = 0;
-    std::uint64_t index = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-// Empty when nothing can be opened at the path.
+// file" everywhere: the listed-file guard, duplicate entries, the archive that would replace an
+// input and the deletion after the hand-off. Empty when nothing can be opened at the path.
 std::optional<FileIdentity> IdentifyFile(const std::string& path);
+
+// The password as the bytes readers on this system expect: on Windows the ANSI code page, and
+// nothing when a character has no exact place in it (no look-alike, no "?"); elsewhere the bytes
+// as given. The caller wipes the result.
+std::optional<std::string> PasswordBytes(const std::string& utf8);
+
+inline constexpr const char* kPasswordNotInCodePage =
+    "Das Passwort enthält Zeichen, die in Zip-Archiven nicht sicher verwendet werden können.";
 
 // From the operating system's generator; throws IoError.
 void RandomBytes(std::span<std::uint8_t> out);

@@ -50,6 +50,10 @@ std::uint32_t LocalDosTime(std::time_t t) {
     return DosTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
+FileStamp StampOf(const struct stat& st) {
+    return {FileTimeTicks(st.st_mtim), static_cast<std::uint64_t>(st.st_size)};
+}
+
 void CheckRegular(const struct stat& st) {
     if (S_ISDIR(st.st_mode)) throw IoError(kIsFolder);
     if (!S_ISREG(st.st_mode)) throw IoError(kNotRegular);
@@ -65,7 +69,18 @@ public:
             if (errno != EINTR) ThrowErrno();
         }
     }
-    int Fd() const { return fd_.Get(); }
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+        for (;;) {
+            const ssize_t n = ::pread(fd_.Get(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) ThrowErrno();
+        }
+    }
+    FileStamp Stamp() override {
+        struct stat st {};
+        if (::fstat(fd_.Get(), &st) != 0) ThrowErrno();
+        return StampOf(st);
+    }
 
 private:
     Descriptor fd_;
@@ -103,11 +118,7 @@ public:
         return static_cast<std::uint64_t>(st.st_size);
     }
 
-    std::string Identity(const std::string& path) override {
-        std::error_code error;
-        const auto absolute = std::filesystem::absolute(path, error);
-        return error ? path : absolute.lexically_normal().string();
-    }
+    std::optional<FileIdentity> Identity(const std::string& path) override { return IdentifyFile(path); }
 };
 
 class PosixArchiveFile : public ArchiveFile {
@@ -135,10 +146,18 @@ public:
         if (::ftruncate(fd_.Get(), static_cast<off_t>(size)) != 0) ThrowErrno();
     }
 
+    // On disk before it takes the target's name, and the name on disk after: a crash right after
+    // "written" must not leave an empty or torn archive at the path.
     void Commit() override {
+        if (::fsync(fd_.Get()) != 0) ThrowErrno();
         if (fd_.Close() != 0) ThrowErrno();
         if (::rename(temp_.c_str(), target_.c_str()) != 0) ThrowErrno();
         committed_ = true;
+        // the archive is in place by now; a folder that cannot be synced (some file systems refuse)
+        // does not undo that
+        const std::string folder = std::filesystem::path(target_).parent_path().string();
+        Descriptor directory(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (directory.Get() >= 0) ::fsync(directory.Get());
     }
 
 private:
@@ -157,6 +176,8 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
     if (path.empty() || ::stat(path.c_str(), &status) != 0) return std::nullopt;
     return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
+
+std::optional<std::string> PasswordBytes(const std::string& utf8) { return utf8; }
 
 std::unique_ptr<ArchiveFile> ArchiveFile::CreateBeside(const std::string& target) {
     for (int attempt = 0;; ++attempt) {

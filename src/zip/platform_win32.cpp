@@ -1,8 +1,10 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <chrono>
 #include <cwctype>
 #include <optional>
+#include <thread>
 
 #include "zip/platform.h"
 
@@ -83,18 +85,37 @@ std::uint32_t LocalDosTime(const FILETIME& t) {
     return DosTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
 }
 
+// Every read names its offset, so the samples read ahead leave the sequential reading where it was.
 class WinInputFile : public IInputFile {
 public:
     explicit WinInputFile(HANDLE handle) : handle_(handle) {}
     std::size_t Read(std::span<std::uint8_t> buffer) override {
+        const std::size_t got = ReadAt(position_, buffer);
+        position_ += got;
+        return got;
+    }
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
         DWORD got = 0;
-        if (!ReadFile(handle_.Get(), buffer.data(), want, &got, nullptr)) ThrowLastError();
+        if (!ReadFile(handle_.Get(), buffer.data(), want, &got, &at)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_HANDLE_EOF) return 0;
+            ThrowLastError(error);
+        }
         return got;
+    }
+    FileStamp Stamp() override {
+        BY_HANDLE_FILE_INFORMATION data{};
+        if (!GetFileInformationByHandle(handle_.Get(), &data)) ThrowLastError();
+        return {Ticks(data.ftLastWriteTime), (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow};
     }
 
 private:
     Handle handle_;
+    std::uint64_t position_ = 0;
 };
 
 class WinSource : public IInputSource {
@@ -124,17 +145,10 @@ public:
         return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
     }
 
-    std::string Identity(const std::string& path) override {
-        std::wstring full;
-        try {
-            full = FullPath(Widen(path));
-        } catch (const IoError&) {
-            return path;
-        }
-        CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
-        return Narrow(full);
-    }
+    std::optional<FileIdentity> Identity(const std::string& path) override { return IdentifyFile(path); }
 };
+
+constexpr auto kRenameRetry = std::chrono::seconds(2);
 
 class WinArchiveFile : public ArchiveFile {
 public:
@@ -168,9 +182,19 @@ public:
             ThrowLastError();
     }
 
+    // On disk before it takes the target's name: a crash right after "written" must not leave an
+    // empty or torn archive at the path. A virus scanner or the indexer often holds a file for a
+    // moment after it was closed; the rename waits for them a little, on the engine's own thread.
     void Commit() override {
+        if (!FlushFileBuffers(handle_.Get())) ThrowLastError();
         if (!handle_.Close()) ThrowLastError();
-        if (!MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) ThrowLastError();
+        const auto deadline = std::chrono::steady_clock::now() + kRenameRetry;
+        while (!MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            const DWORD error = GetLastError();
+            const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+            if (!held || std::chrono::steady_clock::now() >= deadline) ThrowLastError(error);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         committed_ = true;
     }
 
@@ -198,6 +222,29 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (file.Get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file.Get(), &info)) return std::nullopt;
     return FileIdentity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+std::optional<std::string> PasswordBytes(const std::string& utf8) {
+    std::wstring wide = Widen(utf8);
+    std::optional<std::string> bytes;
+    const int size = static_cast<int>(wide.size());
+    // a code page without a default character (UTF-8 as the ANSI code page) takes neither the flag nor the question
+    const UINT codePage = GetACP();
+    const bool utf8CodePage = codePage == CP_UTF8;
+    const DWORD flags = utf8CodePage ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* askDefault = utf8CodePage ? nullptr : &usedDefault;
+    const int length = WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr, askDefault);
+    if (wide.empty() || (length > 0 && !usedDefault)) {
+        bytes.emplace(static_cast<std::size_t>(length), '\0');
+        WideCharToMultiByte(codePage, flags, wide.data(), size, bytes->data(), length, nullptr, askDefault);
+        if (usedDefault) {
+            SecureZeroMemory(bytes->data(), bytes->size());
+            bytes.reset();
+        }
+    }
+    SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
+    return bytes;
 }
 
 std::unique_ptr<ArchiveFile> ArchiveFile::CreateBeside(const std::string& target) {

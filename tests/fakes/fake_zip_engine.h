@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "archive/zip_engine.h"
@@ -14,10 +16,14 @@ public:
         if (during) during();
         return outcome;
     }
+    bool AcceptsPassword(const std::string& password) const override {
+        return !refusedPassword || password != *refusedPassword;
+    }
 
     std::vector<ZipJob> jobs;
     ZipOutcome outcome{true, ""};
     std::function<void()> during;
+    std::optional<std::string> refusedPassword;
 };
 
 }  // namespace pakto::fakes

@@ -15,10 +15,11 @@ namespace pakto::wintest {
 struct MainWindowFixture {
     MainWindowFixture() { process.executablePath = temp.Utf8(L"Pakto.exe"); }
 
-    win32::MainWindow& Create() {
+    win32::MainWindow& Create() { return Create(zipEngine); }
+    win32::MainWindow& Create(IZipEngine& engine) {
         window = std::make_unique<win32::MainWindow>(
             application, Services{profile, files, process, application, dialogs, clock, tray, registry, launcher, windowFinder,
-                     waiter}, zipEngine, values);
+                     waiter}, engine, values);
         return *window;
     }
     HWND Control(int id) const {

@@ -117,6 +117,23 @@ TEST_F(WriterTest, EntryThatDeflateDoesNotShrinkIsRewrittenStored) {
     }
 }
 
+// Pictures often come first in documents: an incompressible start alone must not store the rest
+// that compresses, in one block or in several.
+TEST_F(WriterTest, IncompressibleStartWithTextAfterItIsDeflated) {
+    for (const std::size_t size : {std::size_t{300000}, std::size_t{3000000}}) {
+        auto data = Noise(64 * 1024, 8);
+        const auto text = Text(size - data.size(), 9);
+        data.insert(data.end(), text.begin(), text.end());
+        source.files["/bericht.doc"] = File(data);
+        ASSERT_TRUE(Write({"/bericht.doc"}).ok);
+        const auto archive = Parse(output.bytes);
+        ASSERT_EQ(archive.entries.size(), 1u);
+        EXPECT_EQ(archive.entries[0].method, 8) << size;
+        EXPECT_LT(archive.entries[0].compressedSize, size / 2) << size;
+        EXPECT_EQ(test::Extract(archive.entries[0]), data) << size;
+    }
+}
+
 TEST_F(WriterTest, HeadersCarryNamesTimesAndAttributes) {
     source.files["C:\\Ordner\\Grüße.txt"] = File(Text(100), kAttributeReadOnly | kAttributeHidden);
     source.files["/x/plain.txt"] = File(Text(100));
@@ -266,9 +283,9 @@ TEST_F(WriterTest, FailuresNameTheFileAndCause) {
         {"/ordner", "Is a directory", {}},
         {"/kaputt.txt", "Input/output error", {}},
         {"/kaputt.txt", "Input/output error", zipCrypto},
-        {"/waechst.txt", "verändert", {}},
-        {"/waechst2.txt", "verändert", {}},
-        {"/waechst2.txt", "verändert", zipCrypto},
+        {"/waechst.txt", "geändert", {}},
+        {"/waechst2.txt", "geändert", {}},
+        {"/waechst2.txt", "geändert", zipCrypto},
     };
     for (const auto& c : cases) {
         const auto result = Write({"/ok.txt", c.file}, c.options);

@@ -71,6 +71,19 @@ TEST(Deflater, EmptyInputIsAValidStream) {
     EXPECT_TRUE(Inflate(out, 0).empty());
 }
 
+// A block's stream cut short would still inflate up to the cut: output that does not fit is an error.
+TEST(Deflater, OutputThatDoesNotFitIsAnError) {
+    const auto data = Text(200000);
+    Deflater deflater(6);
+    std::vector<std::uint8_t> room(4000);
+    for (bool last : {false, true}) EXPECT_THROW(deflater.CompressInto({}, data, last, room), std::runtime_error) << last;
+    std::vector<std::uint8_t> whole;
+    deflater.Compress({}, data, true, whole);
+    room.resize(whole.size() + 64);
+    room.resize(deflater.CompressInto({}, data, true, room));
+    EXPECT_EQ(room, whole);
+}
+
 TEST(LooksIncompressible, TellsNoiseFromText) {
     EXPECT_TRUE(LooksIncompressible(Noise(200000)));
     EXPECT_FALSE(LooksIncompressible(Text(200000)));

@@ -3,6 +3,7 @@
 // the cause named, leave no archive and no temporary file, and leave every listed file as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,7 +33,7 @@ public:
         if (path == target_ && afterSize_) std::exchange(afterSize_, nullptr)();
         return size;
     }
-    std::string Identity(const std::string& path) override { return real_->Identity(path); }
+    std::optional<FileIdentity> Identity(const std::string& path) override { return real_->Identity(path); }
 
 private:
     std::unique_ptr<IInputSource> real_ = MakeFileSource();
@@ -73,6 +74,9 @@ protected:
             std::ofstream out(folder / "in" / name, std::ios::binary);
             // two blocks and more, so the change lands in the middle of reading
             for (int i = 0; i < 1200000; ++i) out.put(static_cast<char>(random() % 7 + 'a'));
+            out.close();
+            // saved long ago: a write now is a write at another time, however coarse the clock
+            fs::last_write_time(folder / "in" / name, fs::file_time_type::clock::now() - std::chrono::hours(48));
         }
     }
     void TearDown() override { fs::remove_all(folder); }
@@ -112,14 +116,22 @@ TEST_P(FileFaultTest, FailsNamingFileAndCauseAndLeavesNothing) {
 
 void Append(const fs::path& path) { std::ofstream(path, std::ios::binary | std::ios::app) << "mehr"; }
 
+// A document saved over in place: same size, other bytes in the middle.
+void RewriteInPlace(const fs::path& path) {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(600000);
+    file << "neu gespeichert";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, FileFaultTest,
     ::testing::Values(
         FaultCase{"Vanishes", "No such file", [](const fs::path& p) { fs::remove(p); }, true},
-        FaultCase{"ShrinksWhileRead", "verändert", [](const fs::path& p) { fs::resize_file(p, 700000); }},
-        FaultCase{"EmptiedWhileRead", "verändert", [](const fs::path& p) { fs::resize_file(p, 0); }},
+        FaultCase{"ShrinksWhileRead", "geändert", [](const fs::path& p) { fs::resize_file(p, 700000); }},
+        FaultCase{"EmptiedWhileRead", "geändert", [](const fs::path& p) { fs::resize_file(p, 0); }},
         // grown before it is opened, a file is packed whole as it is then: no fault
-        FaultCase{"GrowsWhileRead", "verändert", Append}),
+        FaultCase{"GrowsWhileRead", "geändert", Append},
+        FaultCase{"RewrittenInPlaceWhileRead", "wurde während des Packens geändert", RewriteInPlace}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -15,6 +15,9 @@ TEST(BareName, DropsFoldersAndDrives) {
     const std::pair<const char*, const char*> cases[] = {
         {"a.txt", "a.txt"},          {"/home/u/a.txt", "a.txt"}, {"C:\\x\\Brief.doc", "Brief.doc"},
         {"C:a.txt", "a.txt"},        {"\\\\srv\\share\\b", "b"}, {"dir/sub\\c.csv", "c.csv"},
+        // a colon is a separator only as a leading drive letter's
+        {"dir/x:", "x:"},            {"f.txt:s", "f.txt:s"},     {"C:\\x\\f.txt:s", "f.txt:s"},
+        {"1:a", "1:a"},              {"x:", ""},                 {"C:", ""},
     };
     for (const auto& [path, name] : cases) EXPECT_EQ(BareName(path), name) << path;
 }

@@ -19,6 +19,13 @@ public:
         for (std::size_t i = 0; i < n; ++i, ++at_) buffer[i] = at_ < file_.data.size() ? file_.data[at_] : 'x';
         return n;
     }
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+        if (offset >= file_.data.size()) return 0;
+        const std::size_t n = std::min<std::size_t>(buffer.size(), file_.data.size() - offset);
+        std::copy_n(file_.data.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer.begin());
+        return n;
+    }
+    FileStamp Stamp() override { return {file_.info.times.modified, file_.data.size()}; }
 
 private:
     const MemoryFile& file_;
@@ -46,6 +53,11 @@ std::uint64_t MemorySource::Size(const std::string& path) {
     auto it = files.find(path);
     if (it == files.end()) throw IoError("No such file or directory");
     return it->second.data.size();
+}
+
+std::optional<FileIdentity> MemorySource::Identity(const std::string& path) {
+    if (!files.contains(path)) return std::nullopt;
+    return FileIdentity{0, std::hash<std::string>{}(path)};
 }
 
 void MemoryOutput::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) {

@@ -23,7 +23,8 @@ public:
     std::map<std::string, MemoryFile> files;
     std::unique_ptr<IInputFile> Open(const std::string& path, FileInfo& info) override;
     std::uint64_t Size(const std::string& path) override;
-    std::string Identity(const std::string& path) override { return path; }
+    // The same for the same path only (as if no two paths were links to one file).
+    std::optional<FileIdentity> Identity(const std::string& path) override;
 };
 
 class MemoryOutput : public IOutput {

@@ -68,6 +68,7 @@ class Corpus:
             self.paths.append(path)
             self.expected[name] = data
         self.paths.append(self.paths[0])  # listed twice, stored once
+        self.paths.append(os.path.join(root, "a", "..", "a", "brief.txt"))  # and written differently
 
 
 class InteropTest(unittest.TestCase):

@@ -142,16 +142,4 @@ std::string Clock::LongTime(const LocalTime& time) const {
     return length > 0 ? Narrow(std::wstring_view(text, static_cast<std::size_t>(length - 1))) : std::string{};
 }
 
-std::string ToAnsiCodePage(const std::string& utf8) {
-    std::wstring wide = Widen(utf8);
-    if (wide.empty()) return {};
-    const int size = static_cast<int>(wide.size());
-    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), size, result.data(), length, nullptr, nullptr);
-    // the text is the password: no copy of it stays behind in freed memory
-    SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
-    return result;
-}
-
 }  // namespace pakto::win32

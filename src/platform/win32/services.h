@@ -48,7 +48,4 @@ public:
     std::string LongTime(const LocalTime& time) const override;
 };
 
-// The user's text as the bytes of the system's ANSI code page.
-std::string ToAnsiCodePage(const std::string& utf8);
-
 }  // namespace pakto::win32

@@ -1,0 +1,121 @@
+// The real zip engine on Windows names: one file under its short 8.3 name, a hard link or another
+// letter case is packed once; and the archive's rename waits for a program that holds the old
+// archive a moment (a virus scanner, the indexer), but not for ever.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/win32/text.h"
+#include "win_test_support.h"
+#include "zip/archive_writer.h"
+
+namespace pakto {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The names in the archive's central directory, in order.
+std::vector<std::string> EntryNames(const std::string& zip) {
+    std::vector<std::string> names;
+    for (std::size_t at = zip.find("PK\x01\x02"); at != std::string::npos; at = zip.find("PK\x01\x02", at + 4)) {
+        const auto le16 = [&](std::size_t offset) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(zip[at + offset])) |
+                   static_cast<std::size_t>(static_cast<unsigned char>(zip[at + offset + 1])) << 8;
+        };
+        names.push_back(zip.substr(at + 46, le16(28)));
+    }
+    return names;
+}
+
+std::string SystemText(DWORD error) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text(buffer, length);
+    LocalFree(buffer);
+    while (!text.empty() && iswspace(text.back())) text.pop_back();
+    return win32::Narrow(text);
+}
+
+TEST(ZipEngineNamesTest, ShortNameHardLinkAndOtherCaseOfOneFilePackItOnce) {
+    wintest::TempDirectory temp;
+    temp.Write(L"Angebot für Kunden.txt", "Angebot\r\n");
+    temp.Write(L"anlage.txt", "Anlage\r\n");
+    const std::wstring longName = (temp.path() / L"Angebot für Kunden.txt").wstring();
+    wchar_t shortName[MAX_PATH];
+    ASSERT_GT(GetShortPathNameW(longName.c_str(), shortName, MAX_PATH), 0u);
+    ASSERT_NE(fs::path(shortName).filename().wstring(), L"Angebot für Kunden.txt") << "no 8.3 name";
+    ASSERT_TRUE(CreateHardLinkW((temp.path() / L"Kopie.txt").c_str(), longName.c_str(), nullptr));
+    std::wstring shouted = longName;
+    CharUpperBuffW(shouted.data(), static_cast<DWORD>(shouted.size()));
+
+    const std::string archive = temp.Utf8(L"paket.zip");
+    const auto result = zip::WriteArchive(
+        archive, {win32::Narrow(longName), win32::Narrow(shortName), temp.Utf8(L"Kopie.txt"), win32::Narrow(shouted),
+                  temp.Utf8(L"anlage.txt"), temp.Utf8(L"..") + "\\" + temp.path().filename().string() + "\\anlage.txt"},
+        {});
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(EntryNames(ReadAll(temp.path() / L"paket.zip")),
+              (std::vector<std::string>{"Angebot für Kunden.txt", "anlage.txt"}));
+}
+
+class ArchiveRenameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        temp.Write(L"brief.txt", std::string(100000, 'b'));
+        temp.Write(L"paket.zip", "PK\x05\x06 von gestern");
+    }
+    // Packs while another program holds the old archive for a while, without letting it be replaced.
+    zip::Result PackWhileHeld(std::chrono::milliseconds hold) {
+        const HANDLE held = CreateFileW((temp.path() / L"paket.zip").c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(held, INVALID_HANDLE_VALUE);
+        std::thread holder([&] {
+            std::this_thread::sleep_for(hold);
+            CloseHandle(held);
+        });
+        const auto result = zip::WriteArchive(temp.Utf8(L"paket.zip"), {temp.Utf8(L"brief.txt")}, {});
+        holder.join();
+        return result;
+    }
+    std::vector<std::string> Folder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(temp.path())) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    wintest::TempDirectory temp;
+};
+
+TEST_F(ArchiveRenameTest, HeldBrieflyTheArchiveReplacesTheOldOneAfterAll) {
+    const auto result = PackWhileHeld(std::chrono::milliseconds(300));
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(EntryNames(ReadAll(temp.path() / L"paket.zip")), std::vector<std::string>{"brief.txt"});
+    EXPECT_EQ(Folder(), (std::vector<std::string>{"brief.txt", "paket.zip"}));
+}
+
+TEST_F(ArchiveRenameTest, HeldLongTheJobFailsNamingTheCauseAndLeavesTheOldOne) {
+    const auto result = PackWhileHeld(std::chrono::seconds(5));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.file, temp.Utf8(L"paket.zip"));
+    const bool causeNamed = result.message.find(SystemText(ERROR_SHARING_VIOLATION)) != std::string::npos ||
+                            result.message.find(SystemText(ERROR_ACCESS_DENIED)) != std::string::npos;
+    EXPECT_TRUE(causeNamed) << result.message;
+    EXPECT_EQ(ReadAll(temp.path() / L"paket.zip"), "PK\x05\x06 von gestern");
+    EXPECT_EQ(Folder(), (std::vector<std::string>{"brief.txt", "paket.zip"}));
+}
+
+}  // namespace
+}  // namespace pakto

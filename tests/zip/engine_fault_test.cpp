@@ -1,0 +1,211 @@
+// Requests the engine must refuse, or fail, before they cost the user a file: each case names its
+// file and cause, and leaves every file in the folder (the listed ones and the archive already at
+// the target) as it was, with no temporary file beside them. And files that are one file under
+// several names are packed once, while equal path text that names two files packs both.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+
+#include "memory_files.h"
+#include "zip/archive_writer.h"
+
+namespace pakto::zip {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Every entry below the folder: files with their bytes, links with their target.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink()) entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file()) entries[name] = ReadAll(entry.path());
+        else entries[name] = "folder";
+    }
+    return entries;
+}
+
+// Runs in a fresh folder, which is the working directory meanwhile: paths may be relative.
+class FolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("pakto-engine-" + std::to_string(std::random_device{}()));
+        fs::create_directories(folder / "in");
+        fs::create_directories(folder / "out");
+        previous = fs::current_path();
+        fs::current_path(folder);
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+    fs::path folder;
+    fs::path previous;
+};
+
+// Lowers the address space limit so that only a few more thread stacks fit, for as long as it lives.
+class ThreadStarvation {
+public:
+    ThreadStarvation() {
+        getrlimit(RLIMIT_AS, &saved_);
+        std::ifstream statm("/proc/self/statm");
+        std::uint64_t pages = 0;
+        statm >> pages;
+        rlimit tight = saved_;
+        tight.rlim_cur = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + 64 * 1024 * 1024;
+        setrlimit(RLIMIT_AS, &tight);
+    }
+    ~ThreadStarvation() { setrlimit(RLIMIT_AS, &saved_); }
+    ThreadStarvation(const ThreadStarvation&) = delete;
+    ThreadStarvation& operator=(const ThreadStarvation&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+struct Request {
+    std::string archive;
+    std::vector<std::string> files;
+    Options options;
+};
+
+struct FaultCase {
+    std::string name;
+    // what the user asked for; may add links to the folder first
+    std::function<Request()> prepare;
+    bool refused;              // the request itself (pakto-zip: exit 2), not a file (exit 1)
+    std::string file;          // the path the result names
+    std::string message;       // a part of the message
+    bool starveThreads = false;
+};
+
+class EngineFaultTest : public FolderTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(EngineFaultTest, RefusesOrFailsNamingTheFileAndLeavesEverythingAsItWas) {
+    const FaultCase& fault = GetParam();
+    WriteFile("in/a.txt", std::string(300000, 'a'));
+    WriteFile("in/b.txt", "Brief an die Bank\n");
+    WriteFile("out/x.zip", "PK\x05\x06 das Archiv von gestern");
+    const Request request = fault.prepare();
+    const auto before = Snapshot(folder);
+
+    Result result;
+    {
+        std::optional<ThreadStarvation> starvation;
+        if (fault.starveThreads) starvation.emplace();
+        result = WriteArchive(request.archive, request.files, request.options);
+    }
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.refused, fault.refused);
+    EXPECT_EQ(result.file, fault.file);
+    EXPECT_NE(result.message.find(fault.message), std::string::npos) << result.message;
+    if (!fault.file.empty()) EXPECT_NE(result.message.find("\"" + fault.file + "\""), std::string::npos) << result.message;
+    EXPECT_EQ(Snapshot(folder), before) << "a file changed, or a temporary file is left";
+}
+
+Options WithPassword(std::string password) {
+    Options options;
+    options.password = std::move(password);
+    return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, EngineFaultTest,
+    ::testing::Values(
+        FaultCase{"EmptyPassword", [] { return Request{"out/x.zip", {"in/a.txt"}, WithPassword("")}; }, true, "",
+                  "Das Passwort ist leer"},
+        // the first file taken for the archive: pakto-zip in/b.txt in/a.txt, with b.txt listed as well
+        FaultCase{"ArchiveIsAListedFile",
+                  [] { return Request{"in/b.txt", {"in/a.txt", "in/b.txt"}, {}}; }, true, "in/b.txt",
+                  "würde die Datei \"in/b.txt\" ersetzen"},
+        FaultCase{"ArchiveIsAListedFileWrittenDifferently",
+                  [] { return Request{"in/../in/./b.txt", {"in/a.txt", "in/b.txt"}, {}}; }, true, "in/b.txt",
+                  "würde die Datei"},
+        FaultCase{"ArchiveIsAHardLinkToAListedFile",
+                  [] {
+                      fs::create_hard_link("in/b.txt", "out/b-link.zip");
+                      return Request{"out/b-link.zip", {"in/a.txt", "in/b.txt"}, {}};
+                  },
+                  true, "in/b.txt", "würde die Datei"},
+        FaultCase{"ThreadCannotStart",
+                  [] {
+                      Options options;
+                      options.threads = 200;
+                      return Request{"out/x.zip", {"in/a.txt", "in/b.txt"}, options};
+                  },
+                  false, "out/x.zip", "Es konnte kein Thread zum Packen gestartet werden", true},
+        // "x:" read as a drive letter leaves no name; the colon is part of "./x:"
+        FaultCase{"NoNameLeft",
+                  [] {
+                      WriteFile("x:", "Doppelpunkt");
+                      return Request{"out/x.zip", {"in/a.txt", "x:"}, {}};
+                  },
+                  false, "x:", "hat keinen Namen"}),
+    [](const auto& info) { return info.param.name; });
+
+class IdentityTest : public FolderTest {
+protected:
+    std::vector<test::ReadEntry> Pack(const std::vector<std::string>& files) {
+        const auto result = WriteArchive("out/x.zip", files, {});
+        EXPECT_TRUE(result.ok) << result.message;
+        const auto bytes = ReadAll("out/x.zip");
+        return test::Parse({bytes.begin(), bytes.end()}).entries;
+    }
+    static std::map<std::string, std::string> Contents(const std::vector<test::ReadEntry>& entries) {
+        std::map<std::string, std::string> out;
+        for (const auto& e : entries) {
+            const auto data = test::Extract(e);
+            out[e.name] = std::string(data.begin(), data.end());
+        }
+        return out;
+    }
+};
+
+TEST_F(IdentityTest, OneFileUnderAnyOfItsNamesIsPackedOnce) {
+    fs::create_directories("a");
+    fs::create_directories("b");
+    WriteFile("a/brief.txt", "Sehr geehrte Damen und Herren\n");
+    WriteFile("a/anlage.txt", "Anlage\n");
+    fs::create_hard_link("a/brief.txt", "b/kopie.txt");
+    fs::create_symlink("../a/brief.txt", "b/verweis.txt");
+    const auto entries =
+        Pack({"a/brief.txt", "a/../a/brief.txt", "b/kopie.txt", "a/anlage.txt", "b/verweis.txt", "./a/brief.txt"});
+    EXPECT_EQ(Contents(entries), (std::map<std::string, std::string>{{"brief.txt", "Sehr geehrte Damen und Herren\n"},
+                                                                     {"anlage.txt", "Anlage\n"}}));
+}
+
+// "link/.." is where the link points, one up: not this folder.
+TEST_F(IdentityTest, EqualPathTextThroughALinkedFolderIsAnotherFile) {
+    fs::create_directories("woanders/tief");
+    WriteFile("x.txt", "hier\n");
+    WriteFile("woanders/x.txt", "woanders\n");
+    fs::create_directory_symlink("woanders/tief", "link");
+    const auto entries = Pack({"x.txt", "link/../x.txt"});
+    EXPECT_EQ(Contents(entries),
+              (std::map<std::string, std::string>{{"x.txt", "hier\n"}, {"x (2).txt", "woanders\n"}}));
+}
+
+TEST_F(IdentityTest, ColonsAfterTheStartBelongToTheName) {
+    WriteFile("x:", "eins\n");
+    WriteFile("f.txt:s", "zwei\n");
+    const auto entries = Pack({"./x:", "f.txt:s"});
+    EXPECT_EQ(Contents(entries), (std::map<std::string, std::string>{{"x:", "eins\n"}, {"f.txt:s", "zwei\n"}}));
+}
+
+}  // namespace
+}  // namespace pakto::zip
