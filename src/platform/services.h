@@ -1,6 +1,7 @@
 #pragma once
 // What the program's logic needs of the platform, as narrow interfaces. Texts are UTF-8.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,12 @@ public:
     virtual void SetShowMainFormOnStart(bool show) = 0;
     // Handles every message waiting in the UI thread's queue, then returns.
     virtual void ProcessMessages() = 0;
+    // Runs `work` on a worker thread and returns once it has ended, handling the UI thread's messages
+    // as soon as they arrive meanwhile. `work` is handed a function, safe to call from the worker,
+    // that wakes the UI thread to run `onSignal`. What `work` throws passes on to the caller.
+    using SignalFunction = std::function<void()>;
+    virtual void HandleMessagesWhile(const std::function<void(const SignalFunction& signal)>& work,
+                                     const std::function<void()>& onSignal) = 0;
 };
 
 class IDialogs {

@@ -80,6 +80,12 @@ public:
         ++messagePumps;
         if (onProcessMessages) onProcessMessages();
     }
+    // The work runs at once, after the messages waiting; each signal is handled as it is raised.
+    void HandleMessagesWhile(const std::function<void(const SignalFunction& signal)>& work,
+                             const std::function<void()>& onSignal) override {
+        ProcessMessages();
+        work(onSignal);
+    }
 
     std::string title;
     bool showMainFormOnStart = true;
