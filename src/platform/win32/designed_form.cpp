@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/controls.h"
 #include "platform/win32/text.h"
+#include "ui/messages.h"
 
 namespace pakto::win32 {
 namespace {
@@ -202,6 +204,9 @@ DesignedControls::DesignedControls(const FormDesign& design, HWND form) : design
             SendMessageW(window, BM_SETCHECK, BST_CHECKED, 0);
         }
         if (control->kind == ControlKind::PasswordEdit) SendMessageW(window, EM_SETPASSWORDCHAR, L'*', 0);
+        if (control->kind == ControlKind::Edit || control->kind == ControlKind::PasswordEdit) {
+            SetEditColour(window, control->background);
+        }
         if (control->kind == ControlKind::Bevel) {
             SetWindowLongPtrW(window, GWLP_USERDATA, static_cast<LONG_PTR>(control->line));
         }
