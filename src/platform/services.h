@@ -9,6 +9,7 @@
 #include "platform/tray.h"
 #include "platform/desktop.h"
 #include "platform/registry.h"
+#include "zip/platform.h"
 
 namespace pakto {
 
@@ -34,6 +35,9 @@ public:
     virtual void RemoveFile(const std::string& path) = 0;
     // Whether two paths name the same existing file, however each is written.
     virtual bool IsSameFile(const std::string& a, const std::string& b) const = 0;
+    // Which file the path names now (a file replaced at the same path is another one); empty when
+    // nothing can be opened there.
+    virtual std::optional<zip::FileIdentity> IdentityOf(const std::string& path) const = 0;
     // The directory for temporary files, ending in a backslash.
     virtual std::string TempDirectory() const = 0;
 };

@@ -52,11 +52,29 @@ public:
         return FileExists(a) && AsciiLower(a) == AsciiLower(b);
     }
     std::string TempDirectory() const override { return tempDirectory; }
+    // Each file keeps its identity until Write puts a new one at its path.
+    std::optional<zip::FileIdentity> IdentityOf(const std::string& path) const override {
+        identified.push_back(path);
+        if (!FileExists(path)) return std::nullopt;
+        const auto [entry, added] = identities_.try_emplace(AsciiLower(path), zip::FileIdentity{1, nextIndex_});
+        if (added) ++nextIndex_;
+        return entry->second;
+    }
+    // A new file at the path, as a writer creates one: never the file that was there before.
+    void Write(const std::string& path) {
+        files.insert(path);
+        identities_.erase(AsciiLower(path));
+    }
 
     std::set<std::string> files;
     std::set<std::string> directories;
     std::vector<std::string> deleted;
+    mutable std::vector<std::string> identified;  // every path IdentityOf was asked about
     std::string tempDirectory = "C:\\Temp\\";
+
+private:
+    mutable std::map<std::string, zip::FileIdentity> identities_;
+    mutable std::uint64_t nextIndex_ = 1;
 };
 
 class FakeProcess : public IProcess {

@@ -72,6 +72,8 @@ struct MainFormFixture {
                 edit->second->SetColour(design.background);
             }
         }
+        // A job that succeeds leaves a new file at the archive path.
+        ZipMaster.write = [this](const std::string& path) { files.Write(path); };
     }
 
     void SetSetting(const std::string& key, const std::string& value) {

@@ -11,7 +11,7 @@ class AboutWindowTest : public testing::Test, protected wintest::MainWindowFixtu
 protected:
     AboutWindowTest() {
         Create();
-        about = std::make_unique<win32::AboutWindow>(application, window->Window(), launcher);
+        about = std::make_unique<win32::AboutWindow>(application, window->Window(), launcher, dialogs);
     }
     // The modal loop runs until the window closes; the test's steps run inside it.
     void ShowModalWhile(const std::function<void()>& steps) {

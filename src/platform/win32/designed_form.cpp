@@ -154,6 +154,14 @@ std::vector<const ControlDesign*> InCreationOrder(const FormDesign& design) {
 
 }  // namespace
 
+void ReportUncaughtError(IDialogs& dialogs) noexcept {
+    try {
+        dialogs.ApplicationError(ErrorBoxText(std::current_exception()));
+    } catch (...) {
+        // not even the box could be shown: nothing is left to tell the user with
+    }
+}
+
 void RegisterDesignClasses() {
     WNDCLASSEXW panel{};
     panel.cbSize = sizeof panel;
