@@ -1,5 +1,6 @@
 #pragma once
 // In-memory platform for the native tests.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -56,14 +57,14 @@ public:
     std::optional<zip::FileIdentity> IdentityOf(const std::string& path) const override {
         identified.push_back(path);
         if (!FileExists(path)) return std::nullopt;
-        const auto [entry, added] = identities_.try_emplace(AsciiLower(path), zip::FileIdentity{1, nextIndex_});
+        const auto [entry, added] = identities_.try_emplace(IdentityKey(path), zip::FileIdentity{1, nextIndex_});
         if (added) ++nextIndex_;
         return entry->second;
     }
     // A new file at the path, as a writer creates one: never the file that was there before.
     void Write(const std::string& path) {
         files.insert(path);
-        identities_.erase(AsciiLower(path));
+        identities_.erase(IdentityKey(path));
     }
 
     std::set<std::string> files;
@@ -73,6 +74,11 @@ public:
     std::string tempDirectory = "C:\\Temp\\";
 
 private:
+    // One file however its path is written, as on NTFS: letter case and either slash.
+    static std::string IdentityKey(std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return AsciiLower(path);
+    }
     mutable std::map<std::string, zip::FileIdentity> identities_;
     mutable std::uint64_t nextIndex_ = 1;
 };
