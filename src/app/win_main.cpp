@@ -53,7 +53,7 @@ int RunPakto() {
         win32::TaskbarProgress taskbar{application};
         EngineAdapter zipEngine{application, taskbar, zip::PasswordBytes};
         win32::MainWindow mainWindow{application, services, zipEngine, values};
-        win32::AboutWindow aboutWindow{application, mainWindow.Window(), launcher};
+        win32::AboutWindow aboutWindow{application, mainWindow.Window(), launcher, dialogs};
         mainWindow.Form().AttachAboutWindow(aboutWindow);
         if (application.ShowMainFormOnStart()) {
             ShowWindow(mainWindow.Window(), SW_SHOWNORMAL);

@@ -1,6 +1,7 @@
 #pragma once
 // What the program's logic needs of the platform, as narrow interfaces. Texts are UTF-8.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/tray.h"
 #include "platform/desktop.h"
 #include "platform/registry.h"
+#include "zip/platform.h"
 
 namespace pakto {
 
@@ -33,6 +35,9 @@ public:
     virtual void RemoveFile(const std::string& path) = 0;
     // Whether two paths name the same existing file, however each is written.
     virtual bool IsSameFile(const std::string& a, const std::string& b) const = 0;
+    // Which file the path names now (a file replaced at the same path is another one); empty when
+    // nothing can be opened there.
+    virtual std::optional<zip::FileIdentity> IdentityOf(const std::string& path) const = 0;
     // The directory for temporary files, ending in a backslash.
     virtual std::string TempDirectory() const = 0;
 };
@@ -60,6 +65,12 @@ public:
     virtual void SetShowMainFormOnStart(bool show) = 0;
     // Handles every message waiting in the UI thread's queue, then returns.
     virtual void ProcessMessages() = 0;
+    // Runs `work` on a worker thread and returns once it has ended, handling the UI thread's messages
+    // as soon as they arrive meanwhile. `work` is handed a function, safe to call from the worker,
+    // that wakes the UI thread to run `onSignal`. What `work` throws passes on to the caller.
+    using SignalFunction = std::function<void()>;
+    virtual void HandleMessagesWhile(const std::function<void(const SignalFunction& signal)>& work,
+                                     const std::function<void()>& onSignal) = 0;
 };
 
 class IDialogs {

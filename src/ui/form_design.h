@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/controls.h"
+
 namespace pakto {
 
 enum class ControlKind { ListBox, Button, CheckBox, Edit, PasswordEdit, DropDownList, Label, Panel, Bevel };
@@ -32,6 +34,7 @@ struct ControlDesign {
     bool link = false;       // blue text, hand cursor, reports clicks
     int fontHeight = 0;      // 0: the form's font
     bool bold = false;
+    Colour background = Colour::Window;  // of an edit field
 };
 
 struct FormDesign {

@@ -31,8 +31,8 @@ TfrmMain::TfrmMain(IFormWindow& window, const MainFormControls& controls, Servic
 void TfrmMain::FormCreate() {
     try {
         FormCreateSteps();
-    } catch (const std::exception& error) {
-        s_.dialogs.ApplicationError(WithFullStop(error.what()));
+    } catch (...) {
+        s_.dialogs.ApplicationError(ErrorBoxText(std::current_exception()));
     }
 }
 

@@ -2,6 +2,7 @@
 // The main window's logic: its start-up, its settings and its handlers, written against the control
 // and platform interfaces so that it runs the same on real windows and on the test fakes.
 #include <array>
+#include <optional>
 #include <string>
 
 #include "archive/zip_engine.h"
@@ -85,15 +86,14 @@ public:
     void LoadAccounts();
     // Starts The Bat!'s editor for the chosen account with the archive attached.
     void btn_MailClick();
-    // The archive job tells which file it wrote: "Löschen" deletes that file and no other.
-    void NoteArchiveWritten(const std::string& path);
 
 private:
     void FormCreateSteps();
     void TakeCommandLine(const std::vector<std::string>& arguments);
     // Writes the archive; false when the engine failed.
     bool CreateArchive();
-    bool NamesAListedFile(const std::string& path) const;
+    // Pumps the window's messages between the files: a long list or a slow share must not freeze it.
+    bool NamesAListedFile(const std::string& path);
     bool PasswordFitsArchive() const;
     std::string TimeStamp() const;
     void LeaveAlwaysOnTop();
@@ -107,7 +107,8 @@ private:
     bool busy_ = false;
     NotifyIconRecord trayIconData_;
     IModalWindow* frmAbout_ = nullptr;
-    std::string writtenArchive_;
+    // The file the last successful job wrote: "Löschen" deletes that file and no other.
+    std::optional<zip::FileIdentity> writtenArchive_;
 };
 
 }  // namespace pakto

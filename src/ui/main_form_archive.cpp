@@ -3,6 +3,7 @@
 
 #include "archive/archive_path.h"
 #include "archive/secret.h"
+#include "common/scope_exit.h"
 #include "settings/settings.h"
 #include "ui/ascii.h"
 #include "ui/main_form.h"
@@ -15,9 +16,15 @@ std::string TfrmMain::TimeStamp() const {
     return date + " " + s_.clock.LongTime(now);
 }
 
-bool TfrmMain::NamesAListedFile(const std::string& path) const {
-    for (int i = 0; i < c_.ListBox.Count(); ++i) {
-        if (s_.files.IsSameFile(path, c_.ListBox.Item(i))) return true;
+bool TfrmMain::NamesAListedFile(const std::string& path) {
+    // Nothing at the archive path: packing cannot replace a listed file.
+    const auto archive = s_.files.IdentityOf(path);
+    if (!archive) return false;
+    std::vector<std::string> listed;
+    for (int i = 0; i < c_.ListBox.Count(); ++i) listed.push_back(c_.ListBox.Item(i));
+    for (const auto& file : listed) {
+        s_.application.ProcessMessages();
+        if (s_.files.IdentityOf(file) == archive) return true;
     }
     return false;
 }
@@ -50,6 +57,18 @@ void TfrmMain::btn_ArchiveClick() {
         s_.dialogs.Information("Das Passwort enthält Zeichen, die in Zip-Archiven nicht sicher verwendet werden können.");
         return;
     }
+
+    // The listed-file check below handles the window's messages: the controls are locked from here.
+    const bool mailEnabled = c_.btn_Mail.IsEnabled();
+    ToggleControls();
+    bool started = false;
+    bool written = false;
+    // On every way out, an exception included, the controls come back; "Neue Mail" follows the
+    // archive written, or stays as it was when no job started.
+    const ScopeExit endBusyState{[&] {
+        ToggleControls();
+        c_.btn_Mail.SetEnabled(started ? written : mailEnabled);
+    }};
     const bool dynamicName = c_.cbx_DynArcName.IsChecked() && c_.ListBox.Count() == 1;
     if (dynamicName) archive = DirectoryPart(archive) + ApplyZipExtension(FileNamePart(c_.ListBox.Item(0)));
     // The old archive is deleted before packing: it must never be one of the files to pack.
@@ -58,14 +77,13 @@ void TfrmMain::btn_ArchiveClick() {
         return;
     }
 
-    ToggleControls();
+    started = true;
     if (dynamicName) c_.edt_Archive.SetText(archive);
     c_.lbl_Status.SetText(TimeStamp() + " - Archiv wird erstellt...");
-    const bool written = CreateArchive();
-    if (written) NoteArchiveWritten(archive);
+    written = CreateArchive();
+    // Known by what it is, not by its name: a file put at that path later is never deleted for it.
+    writtenArchive_ = written ? s_.files.IdentityOf(archive) : std::nullopt;
     c_.lbl_Status.SetText(TimeStamp() + (written ? " - Archiv erstellt" : " - Archiv nicht erstellt"));
-    ToggleControls();
-    c_.btn_Mail.SetEnabled(written);
 }
 
 bool TfrmMain::CreateArchive() {

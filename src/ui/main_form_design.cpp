@@ -26,7 +26,8 @@ constexpr std::array kControls{
     ControlDesign{"cbx_AlwaysVisible", kIdCbxAlwaysVisible, K::CheckBox, kIdPanel, {144, 76, 89, 17}, "Immer sichtbar", true, 6},
     ControlDesign{"btn_About", kIdBtnAbout, K::Button, 0, {256, 144, 75, 21}, "Über", true, 4},
     ControlDesign{"cbx_Passwort", kIdCbxPasswort, K::CheckBox, kIdPanel, {4, 52, 62, 21}, "Passwort", true, 3},
-    ControlDesign{"edt_Passwort", kIdEdtPasswort, K::PasswordEdit, kIdPanel, {72, 52, 173, 21}, "", false, 4},
+    ControlDesign{"edt_Passwort", kIdEdtPasswort, K::PasswordEdit, kIdPanel, {72, 52, 173, 21}, "", false, 4, false,
+                  TextAlign::Left, BevelLine::None, false, 0, false, Colour::ButtonFace},
     ControlDesign{"cbx_DynArcName", kIdCbxDynArcName, K::CheckBox, kIdPanel, {4, 92, 141, 17}, "Dynamischer Archivname", true, 7},
 };
 

@@ -1,4 +1,5 @@
 // The main window's part in the hand-off to the mail client: the account list and "Neue Mail".
+#include "common/scope_exit.h"
 #include "mailclient/account_list.h"
 #include "mailclient/handoff.h"
 #include "mailclient/mail_client.h"
@@ -19,10 +20,6 @@ void TfrmMain::LoadAccounts() {
     FillAccountList(s_.registry, c_.cmb_Accounts);
 }
 
-void TfrmMain::NoteArchiveWritten(const std::string& path) {
-    writtenArchive_ = path;
-}
-
 void TfrmMain::btn_MailClick() {
     const std::string executable = GetMailClientPath(s_.registry);
     if (executable.empty() || !s_.files.FileExists(executable)) {
@@ -41,6 +38,12 @@ void TfrmMain::btn_MailClick() {
     }
     if (!c_.cbx_AlwaysVisible.IsChecked()) LeaveAlwaysOnTop();
     ToggleControls();
+    // Closing ends the run in the busy state; on every other way out, an exception included, the
+    // controls come back.
+    bool closing = false;
+    const ScopeExit endBusyState{[&] {
+        if (!closing) ToggleControls();
+    }};
     const auto command = BuildMailClientCommand(executable, account, c_.edt_Archive.Text());
     s_.launcher.Launch(command.file, command.parameters);
     s_.application.ProcessMessages();
@@ -51,9 +54,8 @@ void TfrmMain::btn_MailClick() {
         DeleteWrittenArchive();
     }
     if (c_.cbx_AutoClose.IsChecked()) {
+        closing = true;
         window_.Close();
-    } else {
-        ToggleControls();
     }
 }
 
@@ -67,8 +69,9 @@ void TfrmMain::LeaveAlwaysOnTop() {
 
 void TfrmMain::DeleteWrittenArchive() {
     const std::string archive = c_.edt_Archive.Text();
-    // The field can be edited after the job: never delete a file the job did not write.
-    if (writtenArchive_.empty() || !s_.files.IsSameFile(archive, writtenArchive_)) return;
+    // The field can be edited after the job, and the file at its path replaced: never delete a file
+    // the job did not write.
+    if (!writtenArchive_ || s_.files.IdentityOf(archive) != writtenArchive_) return;
     if (s_.files.FileExists(archive)) s_.files.RemoveFile(archive);
 }
 

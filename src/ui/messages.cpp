@@ -9,4 +9,14 @@ std::string WithFullStop(const std::string& text) {
     return text;
 }
 
+std::string ErrorBoxText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        return WithFullStop(caught.what());
+    } catch (...) {
+        return "Unbekannter Fehler.";
+    }
+}
+
 }  // namespace pakto

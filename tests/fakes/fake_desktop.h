@@ -18,11 +18,13 @@ public:
     void Launch(const std::string& file, const std::string& parameters) override {
         journal_.push_back("Launch");
         launches.push_back({file, parameters});
+        if (onLaunch) onLaunch();
     }
     struct Launched {
         std::string file, parameters;
     };
     std::vector<Launched> launches;
+    std::function<void()> onLaunch;
 
 private:
     Journal& journal_;

@@ -1,5 +1,6 @@
 #pragma once
 // In-memory platform for the native tests.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -82,11 +83,34 @@ public:
         return FileExists(a) && !less(a, b) && !less(b, a);
     }
     std::string TempDirectory() const override { return tempDirectory; }
+    // Each file keeps its identity until Write puts a new one at its path.
+    std::optional<zip::FileIdentity> IdentityOf(const std::string& path) const override {
+        identified.push_back(path);
+        if (!FileExists(path)) return std::nullopt;
+        const auto [entry, added] = identities_.try_emplace(IdentityKey(path), zip::FileIdentity{1, nextIndex_});
+        if (added) ++nextIndex_;
+        return entry->second;
+    }
+    // A new file at the path, as a writer creates one: never the file that was there before.
+    void Write(const std::string& path) {
+        files.insert(path);
+        identities_.erase(IdentityKey(path));
+    }
 
     std::set<std::string, NtfsPathLess> files;
     std::set<std::string, NtfsPathLess> directories;
     std::vector<std::string> deleted;
+    mutable std::vector<std::string> identified;  // every path IdentityOf was asked about
     std::string tempDirectory = "C:\\Temp\\";
+
+private:
+    // One file however its path is written, as on NTFS: letter case and either slash.
+    static std::string IdentityKey(std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return AsciiLower(path);
+    }
+    mutable std::map<std::string, zip::FileIdentity> identities_;
+    mutable std::uint64_t nextIndex_ = 1;
 };
 
 class FakeProcess : public IProcess {
@@ -109,6 +133,12 @@ public:
     void ProcessMessages() override {
         ++messagePumps;
         if (onProcessMessages) onProcessMessages();
+    }
+    // The work runs at once, after the messages waiting; each signal is handled as it is raised.
+    void HandleMessagesWhile(const std::function<void(const SignalFunction& signal)>& work,
+                             const std::function<void()>& onSignal) override {
+        ProcessMessages();
+        work(onSignal);
     }
 
     std::string title;

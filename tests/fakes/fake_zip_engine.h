@@ -8,12 +8,14 @@
 
 namespace pakto::fakes {
 
-// Records each job; `during` runs while the "engine works", as the window's messages would.
+// Records each job; `during` runs while the "engine works", as the window's messages would; `write`
+// puts the archive of a job that succeeds at its path.
 class FakeZipEngine : public IZipEngine {
 public:
     ZipOutcome Add(const ZipJob& job) override {
         jobs.push_back(job);
         if (during) during();
+        if (outcome.ok && write) write(job.archivePath);
         return outcome;
     }
     bool AcceptsPassword(const std::string& password) const override {
@@ -24,6 +26,7 @@ public:
     ZipOutcome outcome{true, ""};
     std::function<void()> during;
     std::optional<std::string> refusedPassword;
+    std::function<void(const std::string& archivePath)> write;
 };
 
 }  // namespace pakto::fakes

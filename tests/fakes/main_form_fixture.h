@@ -1,10 +1,13 @@
 #pragma once
 // A main window on fakes: every control and platform service in memory.
+#include <map>
+
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_zip_engine.h"
 #include "fakes/fake_registry.h"
 #include "ui/main_form.h"
+#include "ui/main_form_design.h"
 
 namespace pakto::fakes {
 
@@ -44,12 +47,33 @@ struct MainFormFixture {
     static constexpr const char* kIniPath = "C:\\Programme\\Pakto\\Pakto.ini";
 
     MainFormFixture() {
-        // As designed, before the settings are applied.
-        btn_Mail.SetEnabled(false);
-        edt_Passwort.SetEnabled(false);
-        edt_Passwort.SetColour(Colour::ButtonFace);
-        cbx_DeleteArchive.SetChecked(true);
-        cbx_AutoClose.SetChecked(true);
+        // As the real window creates its controls: from the design, before the settings are applied.
+        const std::map<int, IControl*> controls{
+            {kIdListBox, &ListBox},         {kIdBtnClose, &btn_Close},
+            {kIdBtnMail, &btn_Mail},        {kIdBtnArchive, &btn_Archive},
+            {kIdBtnDelete, &btn_Delete},    {kIdBtnClear, &btn_Clear},
+            {kIdPanel, &Panel},             {kIdCbxAutoClose, &cbx_AutoClose},
+            {kIdCmbAccounts, &cmb_Accounts}, {kIdEdtArchive, &edt_Archive},
+            {kIdCbxDeleteArchive, &cbx_DeleteArchive}, {kIdCbxAlwaysVisible, &cbx_AlwaysVisible},
+            {kIdBtnAbout, &btn_About},      {kIdCbxPasswort, &cbx_Passwort},
+            {kIdEdtPasswort, &edt_Passwort}, {kIdCbxDynArcName, &cbx_DynArcName}};
+        const std::map<int, FakeCheckBox*> boxes{{kIdCbxAutoClose, &cbx_AutoClose},
+                                                 {kIdCbxDeleteArchive, &cbx_DeleteArchive},
+                                                 {kIdCbxAlwaysVisible, &cbx_AlwaysVisible},
+                                                 {kIdCbxPasswort, &cbx_Passwort},
+                                                 {kIdCbxDynArcName, &cbx_DynArcName}};
+        const std::map<int, FakeEdit*> edits{{kIdEdtArchive, &edt_Archive}, {kIdEdtPasswort, &edt_Passwort}};
+        for (const auto& design : MainFormDesign().controls) {
+            if (const auto control = controls.find(design.id); control != controls.end()) {
+                control->second->SetEnabled(design.enabled);
+            }
+            if (const auto box = boxes.find(design.id); box != boxes.end()) box->second->SetChecked(design.checked);
+            if (const auto edit = edits.find(design.id); edit != edits.end()) {
+                edit->second->SetColour(design.background);
+            }
+        }
+        // A job that succeeds leaves a new file at the archive path.
+        ZipMaster.write = [this](const std::string& path) { files.Write(path); };
     }
 
     void SetSetting(const std::string& key, const std::string& value) {

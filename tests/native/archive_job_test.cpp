@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "fakes/main_form_fixture.h"
 
 namespace pakto {
@@ -193,6 +195,61 @@ TEST_F(ArchiveJobTest, AnArchivePathNamingAListedFileEndsTheJobWithoutDeletingIt
             << archive;
         EXPECT_TRUE(files.FileExists("C:\\Temp\\Paket.zip"));
         ExpectNothingStarted();
+    }
+}
+
+TEST_F(ArchiveJobTest, ListedFileCheckOpensTheArchiveOnceAndHandlesMessagesBetweenTheFiles) {
+    List({"D:\\Texte\\Bericht.doc", "D:\\Texte\\Tabelle.xls"});
+    files.Write("C:\\Temp\\files.zip");  // an old archive: there is something to compare with
+    std::vector<std::size_t> identifiedAtEachPump;
+    bool lockedWhilePumping = true;
+    application.onProcessMessages = [&] {
+        identifiedAtEachPump.push_back(files.identified.size());
+        lockedWhilePumping = lockedWhilePumping && form.IsBusy() && !btn_Archive.IsEnabled();
+    };
+    std::vector<std::string> identifiedBeforePacking;
+    ZipMaster.during = [&] { identifiedBeforePacking = files.identified; };
+    form.btn_ArchiveClick();
+    EXPECT_EQ(identifiedBeforePacking, (std::vector<std::string>{"C:\\Temp\\files.zip", "D:\\Texte\\Bericht.doc",
+                                                                 "D:\\Texte\\Tabelle.xls"}));
+    EXPECT_EQ(identifiedAtEachPump, (std::vector<std::size_t>{1, 2}));
+    EXPECT_TRUE(lockedWhilePumping);
+    EXPECT_EQ(ZipMaster.jobs.size(), 1u);
+}
+
+TEST_F(ArchiveJobTest, WithoutAFileAtTheArchivePathNoListedFileIsOpened) {
+    List({"D:\\Texte\\Bericht.doc", "D:\\Texte\\Tabelle.xls"});
+    std::vector<std::string> identifiedBeforePacking;
+    ZipMaster.during = [&] { identifiedBeforePacking = files.identified; };
+    form.btn_ArchiveClick();
+    EXPECT_EQ(identifiedBeforePacking, std::vector<std::string>{"C:\\Temp\\files.zip"});
+    EXPECT_EQ(ZipMaster.jobs.size(), 1u);
+}
+
+TEST_F(ArchiveJobTest, ARefusedArchivePathLeavesNeueMailAsItWas) {
+    List({"D:\\Texte\\Bericht.doc"});
+    form.btn_ArchiveClick();
+    ASSERT_TRUE(btn_Mail.IsEnabled());
+    edt_Archive.SetText("D:\\Texte\\Bericht.zip");
+    files.Write("D:\\Texte\\Bericht.zip");
+    List({"D:\\Texte\\Bericht.zip"});
+    form.btn_ArchiveClick();
+    EXPECT_EQ(dialogs.information,
+              std::vector<std::string>{"Das Archiv würde eine der aufgelisteten Dateien ersetzen."});
+    EXPECT_EQ(ZipMaster.jobs.size(), 1u);
+    EXPECT_FALSE(form.IsBusy());
+    for (IControl* control : WorkingControls()) EXPECT_TRUE(control->IsEnabled());
+}
+
+TEST_F(ArchiveJobTest, AJobThatThrowsGivesTheControlsBackAndNoNeueMail) {
+    List({"D:\\Texte\\Bericht.doc"});
+    form.btn_ArchiveClick();
+    ASSERT_TRUE(btn_Mail.IsEnabled());
+    ZipMaster.during = [] { throw std::runtime_error("Thread konnte nicht gestartet werden"); };
+    EXPECT_THROW(form.btn_ArchiveClick(), std::runtime_error);
+    EXPECT_FALSE(form.IsBusy());
+    for (IControl* control : WorkingControls()) {
+        EXPECT_EQ(control->IsEnabled(), control != &btn_Mail);
     }
 }
 

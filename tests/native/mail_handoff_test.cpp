@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "fakes/main_form_fixture.h"
 #include "mailclient/mail_client.h"
 #include "mailclient/registry_reader.h"
@@ -15,6 +17,7 @@ constexpr const char* kBatKey = "Software\\RIT\\The Bat!";
 constexpr const char* kDepot = "Software\\RIT\\The Bat!\\Users Depot";
 constexpr const char* kBatExe = "C:\\Programme\\The Bat!\\thebat.exe";
 constexpr const char* kArchive = "C:\\Temp\\files.zip";
+constexpr const char* kListed = "D:\\Texte\\Brief.txt";
 constexpr const char* kNotFound = "The Bat! nicht gefunden.";
 
 TEST(MailClientCommandTest, QuotesTheExecutableAndPutsAccountAndArchiveInUnchanged) {
@@ -35,24 +38,32 @@ TEST(MailClientCommandTest, QuotesTheExecutableAndPutsAccountAndArchiveInUnchang
     EXPECT_EQ(BuildMailClientCommand(kBatExe, "Work", kArchive).parameters.size(), 55u);
 }
 
-// The Bat! registered, account Work, the archive at its place: a window ready for "Neue Mail".
-void Prepare(fakes::MainFormFixture& f, const std::string& account = "Work") {
+// The Bat! registered, account Work, one file listed.
+void PrepareWindow(fakes::MainFormFixture& f, const std::string& account = "Work") {
     f.registry.SetText(kBatKey, "EXE path", kBatExe);
     f.registry.SetDword(kDepot, "Count", 1);
     f.registry.SetText(kDepot, "User #1", account);
     f.SetSetting("Archiv", kArchive);
     f.SetSetting("EditorTitel", "Neue Nachricht");
-    f.files.files = {kBatExe, kArchive};
+    f.files.files = {kBatExe, kListed};
+    f.files.directories = {"C:\\Temp\\"};
     f.windowFinder.editorTitle = "Neue Nachricht";
     f.form.FormCreate();
-    f.btn_Mail.SetEnabled(true);
+    f.ListBox.Add(kListed);
+}
+
+// ... and the archive written by the job, which enables "Neue Mail": a window ready for the hand-off.
+void Prepare(fakes::MainFormFixture& f, const std::string& account = "Work") {
+    PrepareWindow(f, account);
+    f.form.btn_ArchiveClick();
+    ASSERT_TRUE(f.btn_Mail.IsEnabled());
+    ASSERT_TRUE(f.files.FileExists(kArchive));
 }
 
 class HandOffTest : public testing::Test, protected fakes::MainFormFixture {
 protected:
     HandOffTest() {
         Prepare(*this);
-        form.NoteArchiveWritten(kArchive);
         application.onProcessMessages = [this] { journal.push_back("ProcessMessages"); };
         waiter.onWait = [this] { busyWhileWaiting = busyWhileWaiting && form.IsBusy(); };
         journal.clear();
@@ -154,7 +165,6 @@ TEST(HandOffCheckBoxTest, CheckBoxesDecideDeletionAndClose) {
         SCOPED_TRACE(::testing::Message() << "Löschen " << c.deleteArchive << ", Autom. beenden " << c.autoClose);
         fakes::MainFormFixture f;
         Prepare(f);
-        f.form.NoteArchiveWritten(kArchive);
         f.cbx_DeleteArchive.SetChecked(c.deleteArchive);
         f.cbx_AutoClose.SetChecked(c.autoClose);
         f.form.btn_MailClick();
@@ -191,11 +201,43 @@ TEST_F(HandOffTest, DeletesOnlyTheArchiveTheJobWrote) {
 
 TEST(HandOffDeletionTest, NothingIsDeletedBeforeAnArchiveJobSucceeded) {
     fakes::MainFormFixture f;
-    Prepare(f);
+    PrepareWindow(f);
+    f.files.files.insert(kArchive);
     f.cbx_DeleteArchive.SetChecked(true);
     f.form.btn_MailClick();
     EXPECT_EQ(f.launcher.launches.size(), 1u);
     EXPECT_TRUE(f.files.deleted.empty());
+}
+
+TEST(HandOffDeletionTest, TheArchiveTheJobWroteUnderItsDynamicNameIsTheOneDeleted) {
+    fakes::MainFormFixture f;
+    PrepareWindow(f);
+    f.files.Write(kArchive);  // an archive of an earlier run, under the name in the field
+    f.cbx_DynArcName.SetChecked(true);
+    f.cbx_DeleteArchive.SetChecked(true);
+    f.form.btn_ArchiveClick();
+    ASSERT_EQ(f.edt_Archive.Text(), "C:\\Temp\\Brief.zip");
+    f.form.btn_MailClick();
+    EXPECT_EQ(f.launcher.launches.at(0).parameters,
+              " /NOLOGO /MAILUSER=\"Work\";FILE=\"C:\\Temp\\Brief.zip\";EDIT");
+    EXPECT_EQ(f.files.deleted, Texts{"C:\\Temp\\Brief.zip"});
+    EXPECT_TRUE(f.files.FileExists(kArchive));
+}
+
+TEST_F(HandOffTest, AFileThatTookTheArchivesPlaceIsNotDeleted) {
+    cbx_DeleteArchive.SetChecked(true);
+    files.Write(kArchive);  // another program put its own file there after the job
+    form.btn_MailClick();
+    EXPECT_EQ(launcher.launches.size(), 1u);
+    EXPECT_TRUE(files.deleted.empty());
+    EXPECT_TRUE(files.FileExists(kArchive));
+}
+
+TEST_F(HandOffTest, AnErrorDuringTheWaitGivesTheControlsBack) {
+    waiter.onWait = [] { throw std::runtime_error("Nicht genug Speicher"); };
+    EXPECT_THROW(form.btn_MailClick(), std::runtime_error);
+    EXPECT_FALSE(form.IsBusy());
+    for (IControl* control : WorkingControls()) EXPECT_TRUE(control->IsEnabled());
 }
 
 TEST_F(HandOffTest, AlwaysVisibleKeepsTheWindowOnTop) {

@@ -12,7 +12,7 @@ class AboutWindowTest : public testing::Test, protected wintest::MainWindowFixtu
 protected:
     AboutWindowTest() {
         Create();
-        about = std::make_unique<win32::AboutWindow>(application, window->Window(), launcher);
+        about = std::make_unique<win32::AboutWindow>(application, window->Window(), launcher, dialogs);
     }
     // The modal loop runs until the window closes; the test's steps run inside it.
     void ShowModalWhile(const std::function<void()>& steps) {
@@ -97,6 +97,30 @@ TEST_F(AboutWindowTest, LinkClickCallsTheShellWithTheAddressAndLeavesTheWindowOp
     ASSERT_EQ(launcher.launches.size(), 2u);
     EXPECT_EQ(launcher.launches[0].file, kDownloadAddress);
     EXPECT_EQ(launcher.launches[1].file, kForumAddress);
+}
+
+TEST_F(AboutWindowTest, TheTwoLinksAreBlueUnderAHandAndTheOtherLabelsAreNot) {
+    struct Case {
+        int id;
+        bool link;
+    };
+    const Case cases[] = {{kIdLblDownload, true}, {kIdLblHilfe, true},    {kIdLblTitle, false},
+                          {kIdAboutLabel1, false}, {kIdLabel6, false},     {kIdAboutLabel2, false}};
+    for (const Case c : cases) {
+        SCOPED_TRACE(c.id);
+        HWND label = GetDlgItem(about->Window(), c.id);
+        HDC dc = GetDC(label);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        // what the label asks before it draws its text
+        SendMessageW(about->Window(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label));
+        const COLORREF text = GetTextColor(dc);
+        ReleaseDC(label, dc);
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        // as the pointer moves over the label
+        SendMessageW(label, WM_SETCURSOR, reinterpret_cast<WPARAM>(label), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(text == RGB(0, 0, 255), c.link);
+        EXPECT_EQ(GetCursor() == LoadCursorW(nullptr, IDC_HAND), c.link);
+    }
 }
 
 }  // namespace

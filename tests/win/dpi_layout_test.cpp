@@ -156,7 +156,7 @@ class DpiLayoutTest : public testing::TestWithParam<UINT>, protected wintest::Ma
 protected:
     DpiLayoutTest() {
         Create();
-        about = std::make_unique<win32::AboutWindow>(application, window->Window(), launcher);
+        about = std::make_unique<win32::AboutWindow>(application, window->Window(), launcher, dialogs);
     }
     std::unique_ptr<win32::AboutWindow> about;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "fakes/fake_desktop.h"
@@ -121,8 +123,12 @@ protected:
     HandOffWindowTest() {
         process.executablePath = temp.Utf8(L"Pakto.exe");
         temp.Write(L"thebat.exe", "");
-        temp.Write(L"files.zip", "PK");
-        temp.Write(L"Pakto.ini", "[Optionen]\r\nLoeschen=1\r\nEditorTitel=neue nachricht\r\n");
+        temp.Write(L"brief.txt", "Brief");
+        temp.Write(L"Pakto.ini", "[Optionen]\r\nLoeschen=1\r\nEditorTitel=neue nachricht\r\nArchiv=" +
+                                     temp.Utf8(L"files.zip") + "\r\n");
+        zipEngine.write = [](const std::string& archive) {
+            std::ofstream(std::filesystem::path(Widen(archive)), std::ios::binary) << "PK";
+        };
         registry.SetText("Software\\RIT\\The Bat!", "EXE path", temp.Utf8(L"thebat.exe"));
         registry.SetDword("Software\\RIT\\The Bat!\\Users Depot", "Count", 1);
         registry.SetText("Software\\RIT\\The Bat!\\Users Depot", "User #1", "Work");
@@ -133,9 +139,9 @@ protected:
             Services{profile, files, process, application, dialogs, clock, tray, registry, launcher, windowFinder,
                      waiter},
             zipEngine, values);
-        window->Form().NoteArchiveWritten(temp.Utf8(L"files.zip"));
-        SendMessageW(GetDlgItem(GetDlgItem(window->Window(), kIdPanel), kIdEdtArchive), WM_SETTEXT, 0,
-                     reinterpret_cast<LPARAM>(Widen(temp.Utf8(L"files.zip")).c_str()));
+        // the job writes files.zip and enables "Neue Mail"
+        win32::ListBox{GetDlgItem(window->Window(), kIdListBox)}.Add(temp.Utf8(L"brief.txt"));
+        SendMessageW(window->Window(), WM_COMMAND, MAKEWPARAM(kIdBtnArchive, BN_CLICKED), 0);
         return *window;
     }
     void ClickMail() {

@@ -1,5 +1,12 @@
 #include "platform/win32/application.h"
 
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "common/scope_exit.h"
+#include "platform/win32/handles.h"
+
 namespace pakto::win32 {
 
 bool Application::Handle(MSG& message) {
@@ -20,6 +27,40 @@ void Application::ProcessMessages() {
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         Handle(message);
     }
+}
+
+void Application::HandleMessagesWhile(const std::function<void(const SignalFunction& signal)>& work,
+                                      const std::function<void()>& onSignal) {
+    const UniqueHandle ended{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    const UniqueHandle signalled{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    if (!ended || !signalled) throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work([&] { SetEvent(signalled.get()); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        SetEvent(ended.get());
+    });
+    {
+        // The worker uses this frame: it is waited for on every way out, an exception included.
+        const ScopeExit join{[&] { worker.join(); }};
+        const HANDLE events[] = {ended.get(), signalled.get()};
+        // Asleep until a message, the worker's signal or its end arrives: the window answers at once.
+        for (;;) {
+            const DWORD woke = MsgWaitForMultipleObjectsEx(2, events, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            if (woke == WAIT_OBJECT_0) break;
+            if (woke == WAIT_OBJECT_0 + 1) {
+                onSignal();
+            } else if (woke == WAIT_OBJECT_0 + 2) {
+                ProcessMessages();
+            } else {
+                throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
+            }
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void Application::Run() {

@@ -15,6 +15,8 @@ public:
     void SetShowMainFormOnStart(bool show) override { showMainFormOnStart_ = show; }
     bool ShowMainFormOnStart() const { return showMainFormOnStart_; }
     void ProcessMessages() override;
+    void HandleMessagesWhile(const std::function<void(const SignalFunction& signal)>& work,
+                             const std::function<void()>& onSignal) override;
 
     void SetMainWindow(HWND window) { mainWindow_ = window; }
     HWND MainWindow() const { return mainWindow_; }

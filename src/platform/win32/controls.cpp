@@ -22,6 +22,13 @@ void SetControlText(HWND window, const std::string& text) {
     SetWindowTextW(window, Widen(text).c_str());
 }
 
+void Panel::SetEnabled(bool enabled) {
+    // Windows leaves the focus on a control of a disabled container, and the keys still reach it.
+    const HWND focus = GetFocus();
+    if (!enabled && focus && IsChild(window_, focus)) SetFocus(GetParent(window_));
+    EnableWindow(window_, enabled);
+}
+
 bool CheckBox::IsChecked() const {
     return SendMessageW(window_, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
@@ -30,13 +37,19 @@ void CheckBox::SetChecked(bool checked) {
     SendMessageW(window_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
+void SetEditColour(HWND edit, Colour colour) {
+    // The edit class leaves the user data to the program.
+    SetWindowLongPtrW(edit, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
+    InvalidateRect(edit, nullptr, TRUE);
+}
+
 void Edit::SetColour(Colour colour) {
-    colour_ = colour;
-    InvalidateRect(window_, nullptr, TRUE);
+    SetEditColour(window_, colour);
 }
 
 HBRUSH Edit::Background(HDC dc) const {
-    const int index = colour_ == Colour::Window ? COLOR_WINDOW : COLOR_BTNFACE;
+    const auto colour = static_cast<Colour>(GetWindowLongPtrW(window_, GWLP_USERDATA));
+    const int index = colour == Colour::ButtonFace ? COLOR_BTNFACE : COLOR_WINDOW;
     SetBkColor(dc, GetSysColor(index));
     return GetSysColorBrush(index);
 }

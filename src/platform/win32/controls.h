@@ -30,6 +30,7 @@ public:
 class Panel : public WindowControl<IPanel> {
 public:
     using WindowControl::WindowControl;
+    void SetEnabled(bool enabled) override;
 };
 
 class CheckBox : public WindowControl<ICheckBox> {
@@ -44,13 +45,14 @@ public:
     using WindowControl::WindowControl;
     std::string Text() const override { return ControlText(window_); }
     void SetText(const std::string& text) override { SetControlText(window_, text); }
+    // Kept in the window, which is created with its designed colour.
     void SetColour(Colour colour) override;
     // The background brush for WM_CTLCOLOREDIT / WM_CTLCOLORSTATIC.
     HBRUSH Background(HDC dc) const;
-
-private:
-    Colour colour_ = Colour::Window;
 };
+
+// An edit field's background colour as its window holds it.
+void SetEditColour(HWND edit, Colour colour);
 
 class ListBox : public WindowControl<IListBox> {
 public:

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/controls.h"
 #include "platform/win32/text.h"
+#include "ui/messages.h"
 
 namespace pakto::win32 {
 namespace {
@@ -152,6 +154,14 @@ std::vector<const ControlDesign*> InCreationOrder(const FormDesign& design) {
 
 }  // namespace
 
+void ReportUncaughtError(IDialogs& dialogs) noexcept {
+    try {
+        dialogs.ApplicationError(ErrorBoxText(std::current_exception()));
+    } catch (...) {
+        // not even the box could be shown: nothing is left to tell the user with
+    }
+}
+
 void RegisterDesignClasses() {
     WNDCLASSEXW panel{};
     panel.cbSize = sizeof panel;
@@ -202,6 +212,9 @@ DesignedControls::DesignedControls(const FormDesign& design, HWND form) : design
             SendMessageW(window, BM_SETCHECK, BST_CHECKED, 0);
         }
         if (control->kind == ControlKind::PasswordEdit) SendMessageW(window, EM_SETPASSWORDCHAR, L'*', 0);
+        if (control->kind == ControlKind::Edit || control->kind == ControlKind::PasswordEdit) {
+            SetEditColour(window, control->background);
+        }
         if (control->kind == ControlKind::Bevel) {
             SetWindowLongPtrW(window, GWLP_USERDATA, static_cast<LONG_PTR>(control->line));
         }

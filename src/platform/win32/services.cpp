@@ -48,6 +48,10 @@ bool FileSystem::IsSameFile(const std::string& a, const std::string& b) const {
     return first && first == zip::IdentifyFile(b);
 }
 
+std::optional<zip::FileIdentity> FileSystem::IdentityOf(const std::string& path) const {
+    return zip::IdentifyFile(path);
+}
+
 std::string FileSystem::TempDirectory() const {
     std::array<wchar_t, MAX_PATH + 1> buffer{};
     const DWORD length = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());

@@ -18,6 +18,7 @@ public:
     bool DirectoryExists(const std::string& path) const override;
     void RemoveFile(const std::string& path) override;
     bool IsSameFile(const std::string& a, const std::string& b) const override;
+    std::optional<zip::FileIdentity> IdentityOf(const std::string& path) const override;
     std::string TempDirectory() const override;
 };
 

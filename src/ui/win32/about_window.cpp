@@ -16,8 +16,8 @@ bool IsLink(int id) {
 
 }  // namespace
 
-AboutWindow::AboutWindow(Application& application, HWND mainWindow, IProgramLauncher& launcher)
-    : application_(application), mainWindow_(mainWindow) {
+AboutWindow::AboutWindow(Application& application, HWND mainWindow, IProgramLauncher& launcher, IDialogs& dialogs)
+    : application_(application), mainWindow_(mainWindow), dialogs_(dialogs) {
     RegisterFormClass(kClassName, FormWindowProc<AboutWindow>, false);
     const auto& design = AboutFormDesign();
     window_ = CreateWindowExW(kExStyle, kClassName, L"Über...", kStyle, 0, 0, 0, 0, mainWindow, nullptr,

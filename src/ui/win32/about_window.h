@@ -15,7 +15,8 @@ class AboutWindow : public IModalWindow {
 public:
     static constexpr wchar_t kClassName[] = L"TfrmAbout";
 
-    AboutWindow(Application& application, HWND mainWindow, IProgramLauncher& launcher);
+    // What a handler leaves uncaught goes to `dialogs`' application error box.
+    AboutWindow(Application& application, HWND mainWindow, IProgramLauncher& launcher, IDialogs& dialogs);
     ~AboutWindow() override;
     AboutWindow(const AboutWindow&) = delete;
     AboutWindow& operator=(const AboutWindow&) = delete;
@@ -27,12 +28,14 @@ public:
     // For the window procedure.
     bool ReadyForMessages() const { return form_ != nullptr; }
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    IDialogs& Dialogs() { return dialogs_; }
 
 private:
     void PlaceOnFirstShowing();
 
     Application& application_;
     HWND mainWindow_;
+    IDialogs& dialogs_;
     HWND window_ = nullptr;
     bool placed_ = false;
     std::unique_ptr<DesignedControls> designed_;

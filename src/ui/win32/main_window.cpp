@@ -3,9 +3,9 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <exception>
 #include <vector>
 
+#include "common/scope_exit.h"
 #include "platform/win32/text.h"
 
 #include "ui/main_form_design.h"
@@ -77,7 +77,12 @@ MainWindow::MainWindow(Application& application, Services services, IZipEngine& 
 LRESULT CALLBACK MainWindow::ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                          DWORD_PTR self) {
     if (message == WM_DROPFILES) {
-        reinterpret_cast<MainWindow*>(self)->OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        auto* mainWindow = reinterpret_cast<MainWindow*>(self);
+        try {
+            mainWindow->OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        } catch (...) {
+            ReportUncaughtError(mainWindow->Dialogs());
+        }
         return 0;
     }
     if (message == WM_NCDESTROY) RemoveWindowSubclass(window, ListBoxProc, 0);
@@ -85,6 +90,8 @@ LRESULT CALLBACK MainWindow::ListBoxProc(HWND window, UINT message, WPARAM wPara
 }
 
 void MainWindow::OnDropFiles(HDROP drop) {
+    // The drop stays valid until every path has been handled, message boxes included.
+    const ScopeExit finish{[drop] { DragFinish(drop); }};
     std::vector<std::string> paths;
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
@@ -93,9 +100,7 @@ void MainWindow::OnDropFiles(HDROP drop) {
         path.resize(length);
         paths.push_back(Narrow(path));
     }
-    // The drop stays valid until every path has been handled, message boxes included.
     Guarded([&] { form_->WMDropFiles(paths); });
-    DragFinish(drop);
 }
 
 MainWindow::~MainWindow() {
@@ -188,8 +193,8 @@ void MainWindow::OnCommand(int id, int code) {
 void MainWindow::Guarded(const std::function<void()>& handler) {
     try {
         handler();
-    } catch (const std::exception& error) {
-        services_.dialogs.ApplicationError(WithFullStop(error.what()));
+    } catch (...) {
+        ReportUncaughtError(services_.dialogs);
     }
 }
 

@@ -31,6 +31,7 @@ public:
     // For the window procedure.
     bool ReadyForMessages() const { return form_ != nullptr; }
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    IDialogs& Dialogs() { return services_.dialogs; }
 
 private:
     struct Controls;
@@ -40,7 +41,7 @@ private:
                                         DWORD_PTR self);
     void OnDropFiles(HDROP drop);
     void OnCommand(int id, int code);
-    // Runs a handler; an error it raises is shown in the application error box.
+    // Runs a handler; whatever it throws is shown in the application error box.
     void Guarded(const std::function<void()>& handler);
 
     Application& application_;
