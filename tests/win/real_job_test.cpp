@@ -22,6 +22,7 @@
 #include "ui/main_form_design.h"
 #include "ui/win32/main_window.h"
 #include "win_test_support.h"
+#include "zip/platform.h"
 
 namespace pakto {
 namespace {
@@ -165,7 +166,7 @@ protected:
     win32::WindowFinder windowFinder;
     win32::Waiter waiter{application};
     win32::TaskbarProgress taskbar{application};
-    EngineAdapter zipEngine{application, taskbar, win32::ToAnsiCodePage};
+    EngineAdapter zipEngine{application, taskbar, zip::PasswordBytes};
     ProcessValues values;
     std::unique_ptr<win32::MainWindow> window;
     BoxWatch boxes;
