@@ -442,9 +442,10 @@ private:
             output_.Write(entry.keys->verifier);
         } else if (entry.record.cipher == Cipher::ZipCrypto) {
             zipCrypto_.emplace(password_);
+            // random bytes, then the CRC's high byte, by which a reader checks the password
             std::array<std::uint8_t, kZipCryptoHeaderSize> header{};
-            RandomBytes(std::span(header).first(11));
-            header[11] = static_cast<std::uint8_t>(entry.expectedCrc >> 24);
+            RandomBytes(std::span(header).first(kZipCryptoHeaderSize - 1));
+            header.back() = static_cast<std::uint8_t>(entry.expectedCrc >> 24);
             zipCrypto_->Encrypt(header);
             output_.Write(header);
         }
