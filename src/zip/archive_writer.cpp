@@ -1,3 +1,34 @@
+// The writer is a pipeline of three parts:
+//
+// - The reader, on the calling thread, opens the planned files in list order and cuts each into
+//   blocks of kBlockSize; a block to deflate carries the previous block's last 32 KiB as its
+//   dictionary. A ZipCrypto entry is read once before, for the CRC its header's check byte needs.
+// - The workers, one Deflater each, take blocks in any order: the block's CRC, its deflate (ending
+//   on a byte boundary with a sync flush unless it is the entry's last), and for an AES entry's
+//   first block the key derivation, which costs more than a small file's deflate.
+// - The ordered writer (Assembler), again on the calling thread, waits for the blocks in the order
+//   they were read: it writes the local header, runs the cipher and its MAC (stream state that only
+//   an ordered pass can keep), joins the CRCs with crc32_combine, patches the header's sizes after
+//   the data and collects the central directory.
+//
+// The bytes do not depend on the number of threads: the blocks' bounds are fixed, each block's
+// deflate depends only on its data and dictionary, every choice between deflating and storing is
+// made from the data alone, and the writer takes the blocks in read order. Only the salts and the
+// ZipCrypto header are random, in every run.
+//
+// Memory is bounded by what is in flight, not by the files: the reader stops at 4 * threads + 4
+// blocks or max(4, 2 * threads) MiB of read data not yet written (WritePlanned), each block with at
+// most its packed bytes and a 32 KiB dictionary beside it; the output buffer holds 1 MiB and a
+// stored rewrite copies through kCopyBuffer. What grows with the entries is the plan (8 bytes each)
+// and the central directory, kept in 256 KiB pieces. bench/zip_bench measures both against its
+// targets: peak memory in all and bytes per entry.
+//
+// An entry is stored rather than deflated when its name has a store suffix; when the probe finds
+// its samples incompressible (in memory for a single block, from the file before reading it for
+// more); when a single block does not shrink; and when all the blocks of a larger entry together
+// did not shrink it: then the writer rewinds to the entry's local header, reads the file again,
+// unchanged, and writes it stored, under a fresh AES key, so no key stream covers two texts.
+
 #include "zip/archive_writer.h"
 
 #include <algorithm>
@@ -442,9 +473,10 @@ private:
             output_.Write(entry.keys->verifier);
         } else if (entry.record.cipher == Cipher::ZipCrypto) {
             zipCrypto_.emplace(password_);
+            // random bytes, then the CRC's high byte, by which a reader checks the password
             std::array<std::uint8_t, kZipCryptoHeaderSize> header{};
-            RandomBytes(std::span(header).first(11));
-            header[11] = static_cast<std::uint8_t>(entry.expectedCrc >> 24);
+            RandomBytes(std::span(header).first(kZipCryptoHeaderSize - 1));
+            header.back() = static_cast<std::uint8_t>(entry.expectedCrc >> 24);
             zipCrypto_->Encrypt(header);
             output_.Write(header);
         }

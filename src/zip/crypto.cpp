@@ -1,3 +1,11 @@
+// PBKDF2 is written out here rather than taken from libgcrypt (gcry_kdf_derive) because each AES
+// entry derives its own keys, 1000 rounds of HMAC-SHA-1, and for small files that is most of the
+// work. Measured on an x86-64 with SHA instructions (libgcrypt 1.10), per derivation:
+//   Windows build under Wine: libgcrypt 0.84 ms; the lanes below 0.36 ms; with SHA instructions 0.17 ms
+//   native build: libgcrypt 0.56 ms; the lanes 0.42 ms; with SHA instructions 0.19 ms
+// and per entry, as bench/zip_bench --only kdf shows it (2,000 tiny files, one worker): AES costs
+// pakto-zip 0.32 ms, where libgcrypt's PBKDF2 alone takes 0.96 ms (a build on it: 0.92 ms per entry).
+// Without that gain, gcry_kdf_derive would do.
 #include "zip/crypto.h"
 
 #include <gcrypt.h>
@@ -37,7 +45,7 @@ constexpr std::size_t kStreamBlocks = 4096;  // 64 KiB of key stream per refill
 
 // PBKDF2's output blocks are independent chains, so four of them run side by side in the lanes of
 // one vector: the 66 bytes of AES key material are exactly four SHA-1 blocks. libgcrypt computes
-// them one after the other with far more overhead per round.
+// them one after the other.
 using Lanes = std::uint32_t __attribute__((vector_size(16)));
 constexpr std::size_t kLanes = 4;
 constexpr std::size_t kSha1Size = 20;

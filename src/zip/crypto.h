@@ -37,12 +37,13 @@ SecretBytes Pbkdf2HmacSha1(std::span<const std::uint8_t> password, std::span<con
                            unsigned iterations, std::size_t length);
 
 inline constexpr std::size_t kAesSaltSize = 16;
+inline constexpr std::size_t kAesVerifierSize = 2;
 inline constexpr std::size_t kAesMacSize = 10;
 
 struct AesKeys {
     SecretBytes cipherKey{32};
     SecretBytes macKey{32};
-    std::array<std::uint8_t, 2> verifier{};
+    std::array<std::uint8_t, kAesVerifierSize> verifier{};
 };
 
 AesKeys DeriveAesKeys(std::string_view password, std::span<const std::uint8_t, kAesSaltSize> salt);
