@@ -17,7 +17,7 @@ EngineAdapter::EngineAdapter(IApplication& application, ITaskbarProgress& taskba
 ZipOutcome EngineAdapter::Add(const ZipJob& job) {
     zip::Options options;
     options.level = job.level;
-    options.encryption = job.encryption == ZipEncryption::ZipCrypto ? zip::Encryption::ZipCrypto : zip::Encryption::Aes256;
+    options.encryption = job.encryption;
     const ScopeExit wipe{[&] {
         if (options.password) WipeSecret(*options.password);
     }};

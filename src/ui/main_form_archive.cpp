@@ -94,7 +94,7 @@ bool TfrmMain::CreateArchive() {
     job.level = ReadIniInteger(s_.profile, values_.IniPath, kSettingsSection, "Kompression");
     if (EqualsIgnoringAsciiCase(ReadIniString(s_.profile, values_.IniPath, kSettingsSection, "Verschluesselung"),
                                 "ZipCrypto")) {
-        job.encryption = ZipEncryption::ZipCrypto;
+        job.encryption = zip::Encryption::ZipCrypto;
     }
     for (int i = 0; i < c_.ListBox.Count(); ++i) job.files.push_back(c_.ListBox.Item(i));
     const ZipOutcome outcome = c_.ZipMaster.Add(job);
