@@ -4,8 +4,8 @@
 #include <exception>
 #include <system_error>
 
-#include "archive/secret.h"
 #include "common/scope_exit.h"
+#include "common/secret.h"
 #include "zip/archive_writer.h"
 #include "zip/platform.h"
 

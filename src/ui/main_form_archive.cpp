@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "archive/archive_path.h"
-#include "archive/secret.h"
 #include "common/scope_exit.h"
+#include "common/secret.h"
 #include "settings/settings.h"
 #include "ui/ascii.h"
 #include "ui/main_form.h"
