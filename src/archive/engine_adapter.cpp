@@ -4,6 +4,7 @@
 #include <exception>
 #include <system_error>
 
+#include "common/messages.h"
 #include "common/scope_exit.h"
 #include "common/secret.h"
 #include "zip/archive_writer.h"
@@ -23,7 +24,7 @@ ZipOutcome EngineAdapter::Add(const ZipJob& job) {
     }};
     if (job.password) {
         options.password = encoder_(*job.password);
-        if (!options.password) return {false, zip::kPasswordNotInCodePage};
+        if (!options.password) return {false, kPasswordNotInCodePage};
     }
     std::atomic<std::uint64_t> done{0}, total{0};
     zip::Result outcome;
@@ -41,7 +42,7 @@ ZipOutcome EngineAdapter::Add(const ZipJob& job) {
                     outcome = zip::WriteArchive(job.archivePath, job.files, options);
                 } catch (const std::exception& error) {
                     outcome.ok = false;
-                    outcome.message = std::string("Das Archiv konnte nicht erstellt werden: ") + error.what();
+                    outcome.message = ArchiveNotCreated(error.what());
                 }
             },
             [&] {
@@ -49,7 +50,7 @@ ZipOutcome EngineAdapter::Add(const ZipJob& job) {
             });
     } catch (const std::system_error& error) {
         // no thread to pack on: a failed job, not the end of the program
-        return {false, std::string("Das Archiv konnte nicht erstellt werden: ") + error.what()};
+        return {false, ArchiveNotCreated(error.what())};
     }
     return {outcome.ok, outcome.message};
 }

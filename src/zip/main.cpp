@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/messages.h"
 #include "common/secret.h"
 #include "zip/archive_writer.h"
 #include "zip/crypto.h"
@@ -25,20 +26,6 @@
 
 namespace {
 
-const char* const kUsage =
-    "Aufruf: pakto-zip [-l STUFE] [-p PASSWORT | -p -] [--zipcrypto] [-j THREADS] [--force] ARCHIV DATEI...\n"
-    "Packt die Dateien in ein Zip-Archiv, wie Pakto es tut: jede Datei unter ihrem Namen ohne Pfad.\n"
-    "  -l STUFE     0 speichert nur, 1..9 komprimiert (Vorgabe 6)\n"
-    "  -p PASSWORT  verschlüsselt mit AES-256\n"
-    "  -p -         liest das Passwort aus der ersten Zeile der Standardeingabe (unter Windows\n"
-    "               als UTF-8), so steht es weder in der Prozessliste noch im Verlauf der Shell\n"
-    "  --zipcrypto  verschlüsselt mit dem alten ZipCrypto statt AES\n"
-    "  -j THREADS   Anzahl Threads (Vorgabe: alle Kerne)\n"
-    "  --force      ersetzt auch eine vorhandene Datei, die kein Zip-Archiv ist\n"
-    "  -h, --help   zeigt diese Hilfe\n"
-    "Auf einem Terminal zeigt pakto-zip den Fortschritt.\n"
-    "Rückgabewert: 0 fertig, 1 eine Datei ging nicht (kein Archiv geschrieben),\n"
-    "2 falscher Aufruf (nichts geschrieben, keine Datei verändert).\n";
 
 #ifdef _WIN32
 void PrintError(const std::string& text) {
@@ -79,7 +66,7 @@ std::string ReadPasswordLine() {
     DWORD mode = 0;
     std::string line;
     if (GetConsoleMode(input, &mode)) {
-        PrintError("Passwort: ");
+        PrintError(pakto::kPasswordPrompt);
         SetConsoleMode(input, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
         std::wstring wide;
         wchar_t c = 0;
@@ -123,7 +110,7 @@ std::string ReadPasswordLine() {
     termios saved{};
     const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
     if (terminal) {
-        PrintError("Passwort: ");
+        PrintError(pakto::kPasswordPrompt);
         termios quiet = saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
@@ -147,7 +134,7 @@ void ShowProgress(std::uint64_t done, std::uint64_t total) {
     const int percent = total ? static_cast<int>(done * 100 / total) : 100;
     if (percent == shown) return;
     shown = percent;
-    std::fprintf(stderr, "\r%3d %%  %.1f von %.1f MB", percent, done / 1e6, total / 1e6);
+    std::fprintf(stderr, pakto::kProgressFormat, percent, done / 1e6, total / 1e6);
     if (done == total) std::fputc('\n', stderr);
     std::fflush(stderr);
 }
@@ -165,7 +152,7 @@ bool ParseNumber(const std::string& text, int low, int high, int& out) {
 }
 
 int Usage() {
-    PrintError(kUsage);
+    PrintError(pakto::kUsage);
     return 2;
 }
 
@@ -196,7 +183,7 @@ std::optional<int> Parse(std::vector<std::string>& args, Request& request) {
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(pakto::kUsage, stdout);
             return 0;
         } else if (arg == "--zipcrypto") {
             request.options.encryption = pakto::zip::Encryption::ZipCrypto;
@@ -244,7 +231,7 @@ int Run(Request& request) {
         pakto::WipeSecret(*password);
         if (!bytes) {
             password.reset();
-            PrintError(std::string(pakto::zip::kPasswordNotInCodePage) + "\n");
+            PrintError(std::string(pakto::kPasswordNotInCodePage) + "\n");
             return 2;
         }
         password = std::move(*bytes);
@@ -254,7 +241,7 @@ int Run(Request& request) {
         const auto start = FileStart(request.archive);
         if (start && !IsZipStart(*start)) {
             if (password) pakto::WipeSecret(*password);
-            PrintError("\"" + request.archive + "\" ist kein Zip-Archiv und wird nicht ersetzt (--force ersetzt es).\n");
+            PrintError(pakto::NotAZipArchive(request.archive) + "\n");
             return 2;
         }
     }

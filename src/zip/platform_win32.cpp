@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/messages.h"
 #include "common/secret.h"
 #include "common/unique_handle.h"
 #include "common/utf16.h"
@@ -14,7 +15,6 @@
 namespace pakto::zip {
 namespace {
 
-const char* const kIsFolder = "Es ist ein Ordner, keine Datei.";
 
 [[noreturn]] void ThrowLastError(DWORD error = GetLastError()) {
     wchar_t* buffer = nullptr;
