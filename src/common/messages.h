@@ -65,6 +65,8 @@ inline constexpr const char* kOutOfMemory = "Nicht genug Arbeitsspeicher.";
 inline constexpr const char* kChangedWhileReading = "Sie wurde während des Packens geändert.";
 inline constexpr const char* kIsFolder = "Es ist ein Ordner, keine Datei.";
 inline constexpr const char* kNotRegularFile = "Es ist keine gewöhnliche Datei.";
+// a system error without a text of its own
+inline std::string ErrorNumber(unsigned long code) { return "Fehler " + std::to_string(code); }
 inline constexpr const char* kCompressedDataTooLarge = "Die komprimierten Daten passen nicht in den Puffer.";
 
 // pakto-zip

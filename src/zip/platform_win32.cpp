@@ -21,7 +21,7 @@ namespace {
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
         reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = length ? std::wstring(buffer, length) : L"Fehler " + std::to_wstring(error);
+    std::wstring text = length ? std::wstring(buffer, length) : Widen(ErrorNumber(error));
     if (buffer) LocalFree(buffer);
     while (!text.empty() && std::iswspace(text.back())) text.pop_back();
     throw IoError(Narrow(text));
