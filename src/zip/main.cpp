@@ -26,7 +26,6 @@
 
 namespace {
 
-
 #ifdef _WIN32
 void PrintError(const std::string& text) {
     const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
