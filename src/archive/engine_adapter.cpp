@@ -4,8 +4,9 @@
 #include <exception>
 #include <system_error>
 
-#include "archive/secret.h"
+#include "common/messages.h"
 #include "common/scope_exit.h"
+#include "common/secret.h"
 #include "zip/archive_writer.h"
 #include "zip/platform.h"
 
@@ -17,13 +18,13 @@ EngineAdapter::EngineAdapter(IApplication& application, ITaskbarProgress& taskba
 ZipOutcome EngineAdapter::Add(const ZipJob& job) {
     zip::Options options;
     options.level = job.level;
-    options.encryption = job.encryption == ZipEncryption::ZipCrypto ? zip::Encryption::ZipCrypto : zip::Encryption::Aes256;
+    options.encryption = job.encryption;
     const ScopeExit wipe{[&] {
         if (options.password) WipeSecret(*options.password);
     }};
     if (job.password) {
         options.password = encoder_(*job.password);
-        if (!options.password) return {false, zip::kPasswordNotInCodePage};
+        if (!options.password) return {false, kPasswordNotInCodePage};
     }
     std::atomic<std::uint64_t> done{0}, total{0};
     zip::Result outcome;
@@ -41,7 +42,7 @@ ZipOutcome EngineAdapter::Add(const ZipJob& job) {
                     outcome = zip::WriteArchive(job.archivePath, job.files, options);
                 } catch (const std::exception& error) {
                     outcome.ok = false;
-                    outcome.message = std::string("Das Archiv konnte nicht erstellt werden: ") + error.what();
+                    outcome.message = ArchiveNotCreated(error.what());
                 }
             },
             [&] {
@@ -49,7 +50,7 @@ ZipOutcome EngineAdapter::Add(const ZipJob& job) {
             });
     } catch (const std::system_error& error) {
         // no thread to pack on: a failed job, not the end of the program
-        return {false, std::string("Das Archiv konnte nicht erstellt werden: ") + error.what()};
+        return {false, ArchiveNotCreated(error.what())};
     }
     return {outcome.ok, outcome.message};
 }

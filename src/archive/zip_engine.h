@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-namespace pakto {
+#include "zip/encryption.h"
 
-enum class ZipEncryption { Aes256, ZipCrypto };
+namespace pakto {
 
 struct ZipJob {
     std::string archivePath;
     std::vector<std::string> files;  // in list order, duplicates included
     int level = -1;                  // as read from the settings; the engine maps values outside 0..9
     std::optional<std::string> password;
-    ZipEncryption encryption = ZipEncryption::Aes256;
+    zip::Encryption encryption = zip::Encryption::Aes256;
 };
 
 struct ZipOutcome {

@@ -2,17 +2,18 @@
 
 #include <algorithm>
 
+#include "common/messages.h"
 #include "common/utf8.h"
 
 namespace pakto {
 namespace {
 
 RegistryError FetchFailed(const std::string& name) {
-    return RegistryError("Konnte Daten für '" + name + "' nicht holen");
+    return RegistryError(RegistryDataNotRead(name));
 }
 
 RegistryError WrongType(const std::string& name) {
-    return RegistryError("Ungültiger Datentyp für '" + name + "'");
+    return RegistryError(RegistryWrongType(name));
 }
 
 bool IsText(RegistryType type) {

@@ -2,8 +2,9 @@
 #include <vector>
 
 #include "archive/archive_path.h"
-#include "archive/secret.h"
+#include "common/messages.h"
 #include "common/scope_exit.h"
+#include "common/secret.h"
 #include "settings/settings.h"
 #include "ui/ascii.h"
 #include "ui/main_form.h"
@@ -42,19 +43,19 @@ void TfrmMain::btn_ArchiveClick() {
     std::string archive = ApplyZipExtension(c_.edt_Archive.Text());
     c_.edt_Archive.SetText(archive);
     if (c_.ListBox.Count() == 0) {
-        s_.dialogs.Information("Keine Dateien ausgewählt.");
+        s_.dialogs.Information(kNoFilesSelected);
         return;
     }
     if (!s_.files.DirectoryExists(DirectoryPart(archive))) {
-        s_.dialogs.Information("Kein Archiv angegeben oder Pfad ungültig.");
+        s_.dialogs.Information(kNoArchivePath);
         return;
     }
     if (c_.cbx_Passwort.IsChecked() && c_.edt_Passwort.Text().empty()) {
-        s_.dialogs.Information("Kein Passwort angegeben.");
+        s_.dialogs.Information(kNoPassword);
         return;
     }
     if (c_.cbx_Passwort.IsChecked() && !PasswordFitsArchive()) {
-        s_.dialogs.Information("Das Passwort enthält Zeichen, die in Zip-Archiven nicht sicher verwendet werden können.");
+        s_.dialogs.Information(kPasswordNotInCodePage);
         return;
     }
 
@@ -73,17 +74,17 @@ void TfrmMain::btn_ArchiveClick() {
     if (dynamicName) archive = DirectoryPart(archive) + ApplyZipExtension(FileNamePart(c_.ListBox.Item(0)));
     // The old archive is deleted before packing: it must never be one of the files to pack.
     if (NamesAListedFile(archive)) {
-        s_.dialogs.Information("Das Archiv würde eine der aufgelisteten Dateien ersetzen.");
+        s_.dialogs.Information(kArchiveReplacesListedFile);
         return;
     }
 
     started = true;
     if (dynamicName) c_.edt_Archive.SetText(archive);
-    c_.lbl_Status.SetText(TimeStamp() + " - Archiv wird erstellt...");
+    c_.lbl_Status.SetText(TimeStamp() + kStatusArchiveBeingCreated);
     written = CreateArchive();
     // Known by what it is, not by its name: a file put at that path later is never deleted for it.
     writtenArchive_ = written ? s_.files.IdentityOf(archive) : std::nullopt;
-    c_.lbl_Status.SetText(TimeStamp() + (written ? " - Archiv erstellt" : " - Archiv nicht erstellt"));
+    c_.lbl_Status.SetText(TimeStamp() + (written ? kStatusArchiveCreated : kStatusArchiveNotCreated));
 }
 
 bool TfrmMain::CreateArchive() {
@@ -94,7 +95,7 @@ bool TfrmMain::CreateArchive() {
     job.level = ReadIniInteger(s_.profile, values_.IniPath, kSettingsSection, "Kompression");
     if (EqualsIgnoringAsciiCase(ReadIniString(s_.profile, values_.IniPath, kSettingsSection, "Verschluesselung"),
                                 "ZipCrypto")) {
-        job.encryption = ZipEncryption::ZipCrypto;
+        job.encryption = zip::Encryption::ZipCrypto;
     }
     for (int i = 0; i < c_.ListBox.Count(); ++i) job.files.push_back(c_.ListBox.Item(i));
     const ZipOutcome outcome = c_.ZipMaster.Add(job);

@@ -1,4 +1,5 @@
 // The file list: drops, "Datei löschen" and "Liste löschen".
+#include "common/messages.h"
 #include "ui/main_form.h"
 
 namespace pakto {
@@ -7,7 +8,7 @@ void TfrmMain::WMDropFiles(const std::vector<std::string>& paths) {
     for (const auto& path : paths) {
         // Once per folder, while the drop's other paths are still taken.
         if (s_.files.DirectoryExists(path)) {
-            s_.dialogs.Information("Verzeichnisse nicht erlaubt.");
+            s_.dialogs.Information(kFoldersNotAllowed);
             continue;
         }
         c_.ListBox.Add(path);

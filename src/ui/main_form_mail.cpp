@@ -1,4 +1,5 @@
 // The main window's part in the hand-off to the mail client: the account list and "Neue Mail".
+#include "common/messages.h"
 #include "common/scope_exit.h"
 #include "mailclient/account_list.h"
 #include "mailclient/handoff.h"
@@ -6,15 +7,6 @@
 #include "ui/main_form.h"
 
 namespace pakto {
-namespace {
-
-constexpr const char* kMailClientNotFound = "The Bat! nicht gefunden.";
-constexpr const char* kNoAccount = "Kein Konto gewählt.";
-constexpr const char* kAccountWithQuote =
-    "Der Kontoname enthält ein Anführungszeichen und kann The Bat! nicht übergeben werden.";
-constexpr const char* kEditorNotStarted = "Starten des Editors war nicht möglich.";
-
-}  // namespace
 
 void TfrmMain::LoadAccounts() {
     FillAccountList(s_.registry, c_.cmb_Accounts);

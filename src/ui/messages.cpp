@@ -15,7 +15,7 @@ std::string ErrorBoxText(std::exception_ptr error) {
     } catch (const std::exception& caught) {
         return WithFullStop(caught.what());
     } catch (...) {
-        return "Unbekannter Fehler.";
+        return kUnknownError;
     }
 }
 

@@ -1,12 +1,11 @@
 #pragma once
-// The program's own texts, and small rules about them.
+// Small rules about the program's texts (the texts themselves: common/messages.h).
 #include <exception>
 #include <string>
 
-namespace pakto {
+#include "common/messages.h"
 
-inline constexpr const char* kApplicationTitle = "Pakto";
-inline constexpr const char* kInformationTitle = "Information";
+namespace pakto {
 
 // The application error box shows an error's text with a full stop added when its last character
 // sorts after ".".

@@ -43,6 +43,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/messages.h"
 #include "zip/crypto.h"
 #include "zip/deflate_blocks.h"
 #include "zip/format.h"
@@ -60,7 +61,6 @@ constexpr std::size_t kProbeMinimum = 128 * 1024;
 constexpr std::size_t kCopyBuffer = 256 * 1024;
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
-const char* const kChangedWhileReading = "Sie wurde während des Packens geändert.";
 
 // A file that could not be read, or changed while it was.
 struct ReadFailure {
@@ -135,8 +135,7 @@ public:
             for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Run(); });
         } catch (const std::system_error& error) {
             Stop();
-            throw std::runtime_error(std::string("Es konnte kein Thread zum Packen gestartet werden (") +
-                                     error.what() + ").");
+            throw std::runtime_error(NoPackingThread(error.what()));
         } catch (...) {
             Stop();
             throw;
@@ -564,11 +563,11 @@ private:
 };
 
 Result ReadFailed(const std::string& path, const std::string& cause) {
-    return {false, false, path, "Die Datei \"" + path + "\" konnte nicht gelesen werden: " + cause};
+    return {false, false, path, FileNotRead(path, cause)};
 }
 
 Result WriteFailed(const std::string& archive, const std::string& cause) {
-    return {false, false, archive, "Das Archiv \"" + archive + "\" konnte nicht geschrieben werden: " + cause};
+    return {false, false, archive, ArchiveNotWritten(archive, cause)};
 }
 
 Result Refused(const std::string& file, const std::string& message) { return {false, true, file, message}; }
@@ -597,9 +596,9 @@ std::optional<Result> MakePlan(IInputSource& source, const std::string& archiveN
                                const std::optional<FileIdentity>& archive, const std::vector<std::string>& files,
                                const Options& options, Plan& plan) {
     if (options.password && options.password->empty())
-        return Refused({}, "Das Passwort ist leer: ein Archiv mit leerem Passwort wäre nicht geschützt.");
+        return Refused({}, kEmptyPassword);
     if (files.size() >= std::numeric_limits<std::uint32_t>::max())
-        return WriteFailed(archiveName, "Zu viele Dateien.");
+        return WriteFailed(archiveName, kTooManyFiles);
     try {
         std::vector<bool> duplicate;
         {
@@ -608,8 +607,7 @@ std::optional<Result> MakePlan(IInputSource& source, const std::string& archiveN
             for (const auto& path : files) {
                 identities.push_back(source.Identity(path));
                 if (archive && identities.back() == archive)
-                    return Refused(path, "Das Archiv \"" + archiveName + "\" würde die Datei \"" + path +
-                                             "\" ersetzen, die gepackt werden soll.");
+                    return Refused(path, ArchiveWouldReplaceFile(archiveName, path));
             }
             duplicate = Duplicates(identities);
         }
@@ -628,12 +626,12 @@ std::optional<Result> MakePlan(IInputSource& source, const std::string& archiveN
             }
             const std::string name = BareName(path);
             if (name.empty())
-                return Result{false, false, path, "Die Datei \"" + path + "\" hat keinen Namen, unter dem sie ins Archiv kann."};
+                return Result{false, false, path, FileWithoutName(path)};
             const auto id = static_cast<std::uint32_t>(plan.entries.size());
             plan.entries.push_back({static_cast<std::uint32_t>(i), namer.Claim(name, id)});
         }
     } catch (const std::bad_alloc&) {
-        return WriteFailed(archiveName, "Nicht genug Arbeitsspeicher.");
+        return WriteFailed(archiveName, kOutOfMemory);
     }
     return std::nullopt;
 }
@@ -681,7 +679,7 @@ Result WritePlanned(IOutput& output, const std::string& archiveName, IInputSourc
     } catch (const IoError& error) {
         return WriteFailed(archiveName, error.what());
     } catch (const std::bad_alloc&) {
-        return WriteFailed(archiveName, "Nicht genug Arbeitsspeicher.");
+        return WriteFailed(archiveName, kOutOfMemory);
     } catch (const std::exception& error) {
         return WriteFailed(archiveName, error.what());
     }

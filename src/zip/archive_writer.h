@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "zip/encryption.h"
+
 namespace pakto::zip {
 
 class IInputSource;
 class IOutput;
-
-enum class Encryption { Aes256, ZipCrypto };
 
 const std::vector<std::string>& DefaultStoreSuffixes();
 

@@ -56,7 +56,7 @@ constexpr std::uint32_t kSha1Initial[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0
 
 template <typename T>
 void WipeObject(T& object) {
-    Wipe({reinterpret_cast<std::uint8_t*>(&object), sizeof object});
+    WipeMemory(&object, sizeof object);
 }
 
 inline Lanes RotateLeft(Lanes x, int n) { return (x << n) | (x >> (32 - n)); }
@@ -238,11 +238,6 @@ bool UseShaInstructions(bool use) {
     return useShaInstructions;
 }
 
-void Wipe(std::span<std::uint8_t> bytes) {
-    volatile std::uint8_t* p = bytes.data();
-    for (std::size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
-}
-
 SecretBytes Pbkdf2HmacSha1(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
                            unsigned iterations, std::size_t length) {
     InitGcrypt();
@@ -279,11 +274,11 @@ SecretBytes Pbkdf2HmacSha1(std::span<const std::uint8_t> password, std::span<con
                 const std::size_t to = at + lane * kSha1Size + byte;
                 if (to < length) out.Span()[to] = static_cast<std::uint8_t>(sum[byte / 4][lane] >> (24 - 8 * (byte % 4)));
             }
-        Wipe({reinterpret_cast<std::uint8_t*>(u), sizeof u});
-        Wipe({reinterpret_cast<std::uint8_t*>(sum), sizeof sum});
+        WipeMemory(u, sizeof u);
+        WipeMemory(sum, sizeof sum);
     }
-    Wipe({reinterpret_cast<std::uint8_t*>(inner), sizeof inner});
-    Wipe({reinterpret_cast<std::uint8_t*>(outer), sizeof outer});
+    WipeMemory(inner, sizeof inner);
+    WipeMemory(outer, sizeof outer);
     return out;
 }
 
@@ -397,7 +392,7 @@ ZipCrypto::ZipCrypto(std::string_view password) : keys_{0x12345678, 0x23456789, 
     for (char c : password) Update(static_cast<std::uint8_t>(c));
 }
 
-ZipCrypto::~ZipCrypto() { Wipe({reinterpret_cast<std::uint8_t*>(keys_), sizeof keys_}); }
+ZipCrypto::~ZipCrypto() { WipeMemory(keys_, sizeof keys_); }
 
 void ZipCrypto::Update(std::uint8_t plain) {
     static const z_crc_t* table = get_crc_table();

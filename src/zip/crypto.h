@@ -7,27 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/secret.h"
+
 namespace pakto::zip {
-
-// Overwrites memory the compiler may not optimise the store away from.
-void Wipe(std::span<std::uint8_t> bytes);
-
-// Key material that is wiped when it goes.
-class SecretBytes {
-public:
-    explicit SecretBytes(std::size_t size = 0) : bytes_(size) {}
-    SecretBytes(SecretBytes&&) = default;
-    SecretBytes& operator=(SecretBytes&&) = default;
-    SecretBytes(const SecretBytes&) = delete;
-    SecretBytes& operator=(const SecretBytes&) = delete;
-    ~SecretBytes() { Wipe(bytes_); }
-    std::span<std::uint8_t> Span() { return bytes_; }
-    std::span<const std::uint8_t> Span() const { return bytes_; }
-    std::size_t Size() const { return bytes_.size(); }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-};
 
 // Whether key derivation may use the processor's SHA instructions (the default where it has them);
 // tests turn them off to check the portable path. Returns whether they are now in use.

@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/messages.h"
+
 namespace pakto::zip {
 
 Deflater::Deflater(int level) : stream_(std::make_unique<z_stream>()) {
@@ -37,7 +39,7 @@ std::size_t Deflater::CompressInto(std::span<const std::uint8_t> dictionary, std
     // a sync flush that fills the room exactly may still hold output back: room left over proves it did not
     if ((last && result != Z_STREAM_END) || (!last && result != Z_OK) || stream_->avail_in != 0 ||
         (!last && stream_->avail_out == 0))
-        throw std::runtime_error("Die komprimierten Daten passen nicht in den Puffer.");
+        throw std::runtime_error(kCompressedDataTooLarge);
     return room.size() - stream_->avail_out;
 }
 

@@ -6,12 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "common/messages.h"
+#include "common/secret.h"
 #include "zip/archive_writer.h"
 #include "zip/crypto.h"
 #include "zip/platform.h"
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "common/unique_handle.h"
+#include "common/utf16.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,48 +26,13 @@
 
 namespace {
 
-const char* const kUsage =
-    "Aufruf: pakto-zip [-l STUFE] [-p PASSWORT | -p -] [--zipcrypto] [-j THREADS] [--force] ARCHIV DATEI...\n"
-    "Packt die Dateien in ein Zip-Archiv, wie Pakto es tut: jede Datei unter ihrem Namen ohne Pfad.\n"
-    "  -l STUFE     0 speichert nur, 1..9 komprimiert (Vorgabe 6)\n"
-    "  -p PASSWORT  verschlüsselt mit AES-256\n"
-    "  -p -         liest das Passwort aus der ersten Zeile der Standardeingabe (unter Windows\n"
-    "               als UTF-8), so steht es weder in der Prozessliste noch im Verlauf der Shell\n"
-    "  --zipcrypto  verschlüsselt mit dem alten ZipCrypto statt AES\n"
-    "  -j THREADS   Anzahl Threads (Vorgabe: alle Kerne)\n"
-    "  --force      ersetzt auch eine vorhandene Datei, die kein Zip-Archiv ist\n"
-    "  -h, --help   zeigt diese Hilfe\n"
-    "Auf einem Terminal zeigt pakto-zip den Fortschritt.\n"
-    "Rückgabewert: 0 fertig, 1 eine Datei ging nicht (kein Archiv geschrieben),\n"
-    "2 falscher Aufruf (nichts geschrieben, keine Datei verändert).\n";
-
-void WipeString(std::string& text) {
-    pakto::zip::Wipe({reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
-    text.clear();
-}
-
 #ifdef _WIN32
-std::wstring Widen(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
-std::string Narrow(const wchar_t* text, std::size_t size) {
-    const int wide = static_cast<int>(size);
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text, wide, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, wide, out.data(), length, nullptr, nullptr);
-    return out;
-}
-
 void PrintError(const std::string& text) {
     const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (GetConsoleMode(handle, &mode)) {
         // a console shows UTF-16 correctly whatever its code page
-        const std::wstring wide = Widen(text);
+        const std::wstring wide = pakto::Widen(text);
         DWORD written = 0;
         WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;
@@ -77,13 +47,13 @@ bool ErrorsGoToTerminal() {
 
 // The first bytes of the file at path; empty when there is no file to read there.
 std::optional<std::string> FileStart(const std::string& path) {
-    const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    const pakto::UniqueFile file{CreateFileW(pakto::Widen(path).c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (!file) return std::nullopt;
     std::string start(4, '\0');
     DWORD got = 0;
-    const bool read = ReadFile(file, start.data(), 4, &got, nullptr);
-    CloseHandle(file);
+    const bool read = ReadFile(file.get(), start.data(), 4, &got, nullptr);
     if (!read) return std::nullopt;
     start.resize(got);
     return start;
@@ -95,7 +65,7 @@ std::string ReadPasswordLine() {
     DWORD mode = 0;
     std::string line;
     if (GetConsoleMode(input, &mode)) {
-        PrintError("Passwort: ");
+        PrintError(pakto::kPasswordPrompt);
         SetConsoleMode(input, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
         std::wstring wide;
         wchar_t c = 0;
@@ -103,8 +73,8 @@ std::string ReadPasswordLine() {
         while (ReadConsoleW(input, &c, 1, &got, nullptr) && got == 1 && c != L'\r' && c != L'\n') wide.push_back(c);
         SetConsoleMode(input, mode);
         PrintError("\n");
-        line = Narrow(wide.data(), wide.size());
-        SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
+        line = pakto::Narrow(wide);
+        pakto::WipeSecret(wide);
         c = 0;
         return line;
     }
@@ -139,7 +109,7 @@ std::string ReadPasswordLine() {
     termios saved{};
     const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
     if (terminal) {
-        PrintError("Passwort: ");
+        PrintError(pakto::kPasswordPrompt);
         termios quiet = saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
@@ -163,7 +133,7 @@ void ShowProgress(std::uint64_t done, std::uint64_t total) {
     const int percent = total ? static_cast<int>(done * 100 / total) : 100;
     if (percent == shown) return;
     shown = percent;
-    std::fprintf(stderr, "\r%3d %%  %.1f von %.1f MB", percent, done / 1e6, total / 1e6);
+    std::fprintf(stderr, pakto::kProgressFormat, percent, done / 1e6, total / 1e6);
     if (done == total) std::fputc('\n', stderr);
     std::fflush(stderr);
 }
@@ -181,7 +151,7 @@ bool ParseNumber(const std::string& text, int low, int high, int& out) {
 }
 
 int Usage() {
-    PrintError(kUsage);
+    PrintError(pakto::kUsage);
     return 2;
 }
 
@@ -212,7 +182,7 @@ std::optional<int> Parse(std::vector<std::string>& args, Request& request) {
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(pakto::kUsage, stdout);
             return 0;
         } else if (arg == "--zipcrypto") {
             request.options.encryption = pakto::zip::Encryption::ZipCrypto;
@@ -233,7 +203,7 @@ std::optional<int> Parse(std::vector<std::string>& args, Request& request) {
                     request.options.password = value;
                     request.passwordArgument = i;
                 }
-                WipeString(value);
+                pakto::WipeSecret(value);
             } else if (option == 'l' && ParseNumber(value, 0, 9, number)) {
                 request.options.level = number;
             } else if (option == 'j' && ParseNumber(value, 1, 1024, number)) {
@@ -257,10 +227,10 @@ int Run(Request& request) {
     if (request.passwordFromInput) password = ReadPasswordLine();
     if (password) {
         auto bytes = pakto::zip::PasswordBytes(*password);
-        WipeString(*password);
+        pakto::WipeSecret(*password);
         if (!bytes) {
             password.reset();
-            PrintError(std::string(pakto::zip::kPasswordNotInCodePage) + "\n");
+            PrintError(std::string(pakto::kPasswordNotInCodePage) + "\n");
             return 2;
         }
         password = std::move(*bytes);
@@ -269,14 +239,14 @@ int Run(Request& request) {
     if (!request.force) {
         const auto start = FileStart(request.archive);
         if (start && !IsZipStart(*start)) {
-            if (password) WipeString(*password);
-            PrintError("\"" + request.archive + "\" ist kein Zip-Archiv und wird nicht ersetzt (--force ersetzt es).\n");
+            if (password) pakto::WipeSecret(*password);
+            PrintError(pakto::NotAZipArchive(request.archive) + "\n");
             return 2;
         }
     }
     if (ErrorsGoToTerminal()) request.options.progress = ShowProgress;
     const auto result = pakto::zip::WriteArchive(request.archive, request.files, request.options);
-    if (password) WipeString(*password);
+    if (password) pakto::WipeSecret(*password);
     if (!result.ok) {
         PrintError((request.options.progress ? "\n" : "") + result.message + "\n");
         return result.refused ? 2 : 1;
@@ -290,12 +260,12 @@ int Run(Request& request) {
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
     args.reserve(static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
-    for (int i = 1; i < argc; ++i) args.push_back(Narrow(argv[i], std::wcslen(argv[i])));
+    for (int i = 1; i < argc; ++i) args.push_back(pakto::Narrow(argv[i]));
     Request request;
     if (const auto done = Parse(args, request)) return *done;
     if (request.passwordArgument) {
         wchar_t* given = argv[*request.passwordArgument + 1];
-        SecureZeroMemory(given, std::wcslen(given) * sizeof(wchar_t));
+        pakto::WipeMemory(given, std::wcslen(given) * sizeof(wchar_t));
     }
     return Run(request);
 }
@@ -309,7 +279,7 @@ int main(int argc, char** argv) {
     // out of the process list from now on (it showed there until here: -p - avoids that)
     if (request.passwordArgument) {
         char* given = argv[*request.passwordArgument + 1];
-        pakto::zip::Wipe({reinterpret_cast<std::uint8_t*>(given), std::strlen(given)});
+        pakto::WipeMemory(given, std::strlen(given));
     }
     return Run(request);
 }

@@ -31,9 +31,6 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path);
 // as given. The caller wipes the result.
 std::optional<std::string> PasswordBytes(const std::string& utf8);
 
-inline constexpr const char* kPasswordNotInCodePage =
-    "Das Passwort enthält Zeichen, die in Zip-Archiven nicht sicher verwendet werden können.";
-
 // From the operating system's generator; throws IoError.
 void RandomBytes(std::span<std::uint8_t> out);
 

@@ -10,14 +10,13 @@
 #include <ctime>
 #include <filesystem>
 
+#include "common/messages.h"
 #include "zip/names.h"
 #include "zip/platform.h"
 
 namespace pakto::zip {
 namespace {
 
-const char* const kIsFolder = "Es ist ein Ordner, keine Datei.";
-const char* const kNotRegular = "Es ist keine gewöhnliche Datei.";
 
 [[noreturn]] void ThrowErrno(int error = errno) { throw IoError(std::strerror(error)); }
 
@@ -56,7 +55,7 @@ FileStamp StampOf(const struct stat& st) {
 
 void CheckRegular(const struct stat& st) {
     if (S_ISDIR(st.st_mode)) throw IoError(kIsFolder);
-    if (!S_ISREG(st.st_mode)) throw IoError(kNotRegular);
+    if (!S_ISREG(st.st_mode)) throw IoError(kNotRegularFile);
 }
 
 class PosixInputFile : public IInputFile {

@@ -6,36 +6,22 @@
 #include <optional>
 #include <thread>
 
+#include "common/messages.h"
+#include "common/secret.h"
+#include "common/unique_handle.h"
+#include "common/utf16.h"
 #include "zip/platform.h"
 
 namespace pakto::zip {
 namespace {
 
-const char* const kIsFolder = "Es ist ein Ordner, keine Datei.";
-
-std::wstring Widen(const std::string& text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-    return out;
-}
-
-std::string Narrow(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
-    return out;
-}
 
 [[noreturn]] void ThrowLastError(DWORD error = GetLastError()) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
         reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = length ? std::wstring(buffer, length) : L"Fehler " + std::to_wstring(error);
+    std::wstring text = length ? std::wstring(buffer, length) : Widen(ErrorNumber(error));
     if (buffer) LocalFree(buffer);
     while (!text.empty() && std::iswspace(text.back())) text.pop_back();
     throw IoError(Narrow(text));
@@ -58,23 +44,6 @@ std::wstring LongPath(const std::string& path) {
     if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
 }
-
-class Handle {
-public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-    ~Handle() { Close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE Get() const { return handle_; }
-    bool Close() {
-        const bool ok = handle_ == INVALID_HANDLE_VALUE || CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 std::uint64_t Ticks(const FILETIME& t) { return (std::uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; }
 
@@ -100,7 +69,7 @@ public:
         at.OffsetHigh = static_cast<DWORD>(offset >> 32);
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
         DWORD got = 0;
-        if (!ReadFile(handle_.Get(), buffer.data(), want, &got, &at)) {
+        if (!ReadFile(handle_.get(), buffer.data(), want, &got, &at)) {
             const DWORD error = GetLastError();
             if (error == ERROR_HANDLE_EOF) return 0;
             ThrowLastError(error);
@@ -109,12 +78,12 @@ public:
     }
     FileStamp Stamp() override {
         BY_HANDLE_FILE_INFORMATION data{};
-        if (!GetFileInformationByHandle(handle_.Get(), &data)) ThrowLastError();
+        if (!GetFileInformationByHandle(handle_.get(), &data)) ThrowLastError();
         return {Ticks(data.ftLastWriteTime), (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow};
     }
 
 private:
-    Handle handle_;
+    UniqueFile handle_;
     std::uint64_t position_ = 0;
 };
 
@@ -156,7 +125,7 @@ public:
         : target_(std::move(target)), temp_(std::move(temp)), handle_(handle) {}
     ~WinArchiveFile() override {
         if (!committed_) {
-            handle_.Close();
+            handle_.reset();
             DeleteFileW(temp_.c_str());
         }
     }
@@ -168,7 +137,7 @@ public:
             at.OffsetHigh = static_cast<DWORD>(offset >> 32);
             const DWORD want = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
             DWORD written = 0;
-            if (!WriteFile(handle_.Get(), data.data(), want, &written, &at)) ThrowLastError();
+            if (!WriteFile(handle_.get(), data.data(), want, &written, &at)) ThrowLastError();
             if (written == 0) ThrowLastError(ERROR_DISK_FULL);
             data = data.subspan(written);
             offset += written;
@@ -178,7 +147,7 @@ public:
     void Resize(std::uint64_t size) override {
         LARGE_INTEGER position{};
         position.QuadPart = static_cast<LONGLONG>(size);
-        if (!SetFilePointerEx(handle_.Get(), position, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_.Get()))
+        if (!SetFilePointerEx(handle_.get(), position, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_.get()))
             ThrowLastError();
     }
 
@@ -186,8 +155,8 @@ public:
     // empty or torn archive at the path. A virus scanner or the indexer often holds a file for a
     // moment after it was closed; the rename waits for them a little, on the engine's own thread.
     void Commit() override {
-        if (!FlushFileBuffers(handle_.Get())) ThrowLastError();
-        if (!handle_.Close()) ThrowLastError();
+        if (!FlushFileBuffers(handle_.get())) ThrowLastError();
+        if (!CloseHandle(handle_.release())) ThrowLastError();
         const auto deadline = std::chrono::steady_clock::now() + kRenameRetry;
         while (!MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             const DWORD error = GetLastError();
@@ -201,7 +170,7 @@ public:
 private:
     std::wstring target_;
     std::wstring temp_;
-    Handle handle_;
+    UniqueFile handle_;
     bool committed_ = false;
 };
 
@@ -217,10 +186,10 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
         return std::nullopt;
     }
     // no access right asked: identifying must work on files others hold open exclusively
-    Handle file{CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const UniqueFile file{CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
     BY_HANDLE_FILE_INFORMATION info{};
-    if (file.Get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file.Get(), &info)) return std::nullopt;
+    if (!file || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
     return FileIdentity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
@@ -239,11 +208,11 @@ std::optional<std::string> PasswordBytes(const std::string& utf8) {
         bytes.emplace(static_cast<std::size_t>(length), '\0');
         WideCharToMultiByte(codePage, flags, wide.data(), size, bytes->data(), length, nullptr, askDefault);
         if (usedDefault) {
-            SecureZeroMemory(bytes->data(), bytes->size());
+            WipeSecret(*bytes);
             bytes.reset();
         }
     }
-    SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
+    WipeSecret(wide);
     return bytes;
 }
 

@@ -14,6 +14,8 @@ import unittest
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 WIN_BUILD = pathlib.Path(os.environ.get("PAKTO_WIN_BUILD", ROOT / "build" / "win64"))
 WINE = os.environ.get("PAKTO_WINE", "wine")
+# the version the build took from the top CMakeLists.txt
+VERSION = (WIN_BUILD / "project_version.txt").read_text(encoding="utf-8").strip()
 
 # Control identifiers of the main window, in declaration order from 1001.
 CONTROL_NAMES = [

@@ -1,7 +1,7 @@
 """Start-up, single instance, settings and shutdown of the real Pakto.exe."""
 import unittest
 
-from harness import ID, SC_CLOSE, WM_SYSCOMMAND, PaktoTestCase, wait_until, windows_path
+from harness import ID, SC_CLOSE, VERSION, WM_SYSCOMMAND, PaktoTestCase, wait_until, windows_path
 
 
 class StartUpTest(PaktoTestCase):
@@ -10,7 +10,7 @@ class StartUpTest(PaktoTestCase):
         pakto = self.pakto({"FensterX": "0x20", "FensterY": "$28"}).start()
         hwnd = pakto.main_window()
         info = wait_until(lambda: (w := self.driver.window(hwnd))["visible"] and w)
-        self.assertEqual(info["caption"], "Pakto 1.0.9")
+        self.assertEqual(info["caption"], f"Pakto {VERSION}")
         self.assertEqual(info["rect"][:2], [32, 40])
         self.assertEqual(info["client"], [0, 0, 333, 226])
         self.assertTrue(info["topmost"])

@@ -2,7 +2,7 @@
 import time
 import unittest
 
-from harness import PaktoTestCase, wait_until, windows_path
+from harness import VERSION, PaktoTestCase, wait_until, windows_path
 
 WM_TRAYNOTIFY = 1025
 WM_LBUTTONDOWN = 513
@@ -48,7 +48,7 @@ class TrayAndAutoTest(PaktoTestCase):
         pakto.click("btn_About")
         about = self.driver.call("find", "TfrmAbout", "Über...", 10000)["hwnd"]
         self.assertTrue(wait_until(lambda: self.driver.window(about)["visible"], timeout=5))
-        self.assertEqual(self.driver.call("text", about, 2001)["text"], "Pakto 1.0.9")
+        self.assertEqual(self.driver.call("text", about, 2001)["text"], f"Pakto {VERSION}")
         self.assertFalse(self.driver.window(hwnd)["enabled"])
         self.driver.call("click", about, 2010)  # Schließen
         self.assertTrue(wait_until(lambda: not self.driver.window(about)["visible"], timeout=5))

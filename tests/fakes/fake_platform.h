@@ -10,6 +10,7 @@
 
 #include "fakes/fake_controls.h"
 #include "platform/services.h"
+#include "project_version.h"
 #include "ui/ascii.h"
 
 namespace pakto::fakes {
@@ -123,7 +124,7 @@ public:
 
     std::string executablePath = "C:\\Programme\\Pakto\\Pakto.exe";
     std::vector<std::string> arguments;
-    std::optional<FileVersion> version = FileVersion{1, 0, 9, 0};
+    std::optional<FileVersion> version = FileVersion{test::kVersionMajor, test::kVersionMinor, test::kVersionPatch, 0};
 };
 
 class FakeApplication : public IApplication {

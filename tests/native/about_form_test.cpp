@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_desktop.h"
+#include "project_version.h"
 #include "ui/about_form.h"
 
 namespace pakto {
@@ -13,9 +14,9 @@ TEST(AboutForm, TitleFollowsTheMainCaptionAndLinksOpenTheirAddresses) {
     fakes::FakeProgramLauncher launcher{journal};
     TfrmAbout form{about, title, main, launcher};
 
-    main.SetCaption("Pakto 1.0.9");
+    main.SetCaption(std::string("Pakto ") + test::kVersion);
     form.FormShow();
-    EXPECT_EQ(title.Text(), "Pakto 1.0.9");
+    EXPECT_EQ(title.Text(), std::string("Pakto ") + test::kVersion);
     main.SetCaption("Pakto 1.2.3");
     form.FormShow();
     EXPECT_EQ(title.Text(), "Pakto 1.2.3");

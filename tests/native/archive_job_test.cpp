@@ -87,7 +87,7 @@ TEST_F(ArchiveJobTest, HandsTheEngineTheListAndSettingsAndEnablesNeueMail) {
                                                    "D:\\Texte\\Tabelle.xls"}));
     EXPECT_EQ(job.level, 9);
     EXPECT_FALSE(job.password);
-    EXPECT_EQ(job.encryption, ZipEncryption::Aes256);
+    EXPECT_EQ(job.encryption, zip::Encryption::Aes256);
     EXPECT_EQ(files.deleted, std::vector<std::string>{"C:\\Temp\\files.zip"});
     EXPECT_EQ(enabledDuringJob, std::vector<bool>(15, false));
     EXPECT_EQ(lbl_Status.Text(), "16.12.2026 09:05:07 - Archiv erstellt");
@@ -108,10 +108,10 @@ TEST_F(ArchiveJobTest, EveryJobReadsItsSettingsAfresh) {
     ASSERT_EQ(ZipMaster.jobs.size(), 2u);
     EXPECT_EQ(ZipMaster.jobs[0].level, -1);
     EXPECT_EQ(ZipMaster.jobs[0].password, "geheim");
-    EXPECT_EQ(ZipMaster.jobs[0].encryption, ZipEncryption::ZipCrypto);
+    EXPECT_EQ(ZipMaster.jobs[0].encryption, zip::Encryption::ZipCrypto);
     EXPECT_EQ(ZipMaster.jobs[1].level, 0);
     EXPECT_FALSE(ZipMaster.jobs[1].password);
-    EXPECT_EQ(ZipMaster.jobs[1].encryption, ZipEncryption::Aes256);
+    EXPECT_EQ(ZipMaster.jobs[1].encryption, zip::Encryption::Aes256);
 }
 
 TEST_F(ArchiveJobTest, DynamicNameFollowsTheSingleListedFile) {

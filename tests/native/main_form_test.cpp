@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fakes/main_form_fixture.h"
+#include "project_version.h"
 
 namespace pakto {
 namespace {
@@ -15,7 +16,7 @@ TEST_F(MainFormTest, FormCreateRunsItsStepsInOrder) {
     process.arguments = {"auto"};
     form.FormCreate();
     const fakes::Journal expected{
-        "SetTopmost on",  "AcceptDroppedFiles", "TrayAdd", "SetCaption Pakto 1.0.9", "Read FensterX", "Read FensterY",
+        "SetTopmost on",  "AcceptDroppedFiles", "TrayAdd", std::string("SetCaption Pakto ") + test::kVersion, "Read FensterX", "Read FensterY",
         "SetPosition",    "Read Archiv",        "Read Loeschen",          "Read Beenden",  "Read Vordergrund",
         "Read DynamischesArchiv", "Read Minimiert"};
     EXPECT_EQ(journal, expected);

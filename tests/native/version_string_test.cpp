@@ -2,13 +2,14 @@
 
 #include "app/version_string.h"
 #include "fakes/fake_platform.h"
+#include "project_version.h"
 #include "ui/messages.h"
 
 namespace pakto {
 namespace {
 
 TEST(VersionString, IsMajorMinorReleaseWithoutBuild) {
-    EXPECT_EQ(FormatVersionString({1, 0, 9, 0}), "1.0.9");
+    EXPECT_EQ(FormatVersionString({test::kVersionMajor, test::kVersionMinor, test::kVersionPatch, 0}), test::kVersion);
     EXPECT_EQ(FormatVersionString({1, 2, 3, 4}), "1.2.3");
     EXPECT_EQ(FormatVersionString({10, 0, 0, 7}), "10.0.0");
     EXPECT_EQ(FormatVersionString({65535, 65535, 65535, 65535}), "65535.65535.65535");
@@ -16,7 +17,7 @@ TEST(VersionString, IsMajorMinorReleaseWithoutBuild) {
 
 TEST(VersionString, ComesFromTheRunningExecutable) {
     fakes::FakeProcess process;
-    EXPECT_EQ(GetVersionString(process), "1.0.9");
+    EXPECT_EQ(GetVersionString(process), test::kVersion);
     process.version.reset();
     EXPECT_EQ(GetVersionString(process), "");
 }

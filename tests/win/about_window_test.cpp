@@ -2,6 +2,7 @@
 
 #include "designed_layout.h"
 #include "main_window_fixture.h"
+#include "project_version.h"
 #include "ui/about_form_design.h"
 #include "ui/win32/about_window.h"
 
@@ -74,7 +75,7 @@ TEST_F(AboutWindowTest, ShowsModallyWithTheMainCaptionAndCentredThenWhereItWasLe
     });
     EXPECT_FALSE(mainEnabledMeanwhile);
     EXPECT_TRUE(IsWindowEnabled(window->Window()));
-    EXPECT_EQ(title, "Pakto 1.0.9");
+    EXPECT_EQ(title, std::string("Pakto ") + test::kVersion);
     const int width = first.right - first.left;
     EXPECT_EQ(first.left, std::max(0, GetSystemMetrics(SM_XVIRTUALSCREEN) +
                                           (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2));

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "project_version.h"
+
 namespace pakto {
 namespace {
 
@@ -55,8 +57,8 @@ TEST_F(ExecutableTest, VersionBlockIsGermanCodePage1252WithTheProductTexts) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(version.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(0, 1));
-    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(0, 9));
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(test::kVersionMinor, test::kVersionMajor));
+    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(0, test::kVersionPatch));
     EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(0, 1));
     EXPECT_EQ(fixed->dwProductVersionLS, 0u);
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
@@ -72,7 +74,7 @@ TEST_F(ExecutableTest, VersionBlockIsGermanCodePage1252WithTheProductTexts) {
 
     EXPECT_EQ(Text(L"FileDescription"), L"Pakto");
     EXPECT_EQ(Text(L"ProductName"), L"Pakto");
-    EXPECT_EQ(Text(L"FileVersion"), L"1.0.9.0");
+    EXPECT_EQ(Text(L"FileVersion"), test::kFileVersion);
     EXPECT_EQ(Text(L"ProductVersion"), L"1.0.0.0");
 }
 

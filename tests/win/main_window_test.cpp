@@ -4,6 +4,7 @@
 
 #include "designed_layout.h"
 #include "main_window_fixture.h"
+#include "project_version.h"
 
 namespace pakto {
 namespace {
@@ -46,7 +47,7 @@ TEST_F(MainWindowTest, WindowIsAsDesigned) {
     EXPECT_FALSE(style & WS_THICKFRAME);
     EXPECT_TRUE(GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_EQ(ClassOf(main), L"TfrmMain");
-    EXPECT_EQ(win32::ControlText(main), "Pakto 1.0.9");
+    EXPECT_EQ(win32::ControlText(main), std::string("Pakto ") + test::kVersion);
 }
 
 TEST_F(MainWindowTest, ControlsHaveTheirDesignedKindPlaceTextAndState) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/secret.h"
 #include "platform/win32/text.h"
 
 namespace pakto::win32 {
@@ -14,7 +15,7 @@ std::string ControlText(HWND window) {
     text.resize(static_cast<std::size_t>(length));
     std::string result = Narrow(text);
     // the password field is read this way too
-    SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
+    WipeSecret(text);
     return result;
 }
 

@@ -1,11 +1,10 @@
 #pragma once
-// UTF-8 inside the program, UTF-16 at the Windows boundary.
-#include <string>
-#include <string_view>
+// UTF-8 inside the program, UTF-16 at the Windows boundary (the conversion the zip engine uses too).
+#include "common/utf16.h"
 
 namespace pakto::win32 {
 
-std::wstring Widen(std::string_view utf8);
-std::string Narrow(std::wstring_view utf16);
+using pakto::Narrow;
+using pakto::Widen;
 
 }  // namespace pakto::win32

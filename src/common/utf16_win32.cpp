@@ -1,8 +1,8 @@
-#include "platform/win32/text.h"
+#include "common/utf16.h"
 
 #include <windows.h>
 
-namespace pakto::win32 {
+namespace pakto {
 
 std::wstring Widen(std::string_view utf8) {
     if (utf8.empty()) return {};
@@ -22,4 +22,4 @@ std::string Narrow(std::wstring_view utf16) {
     return result;
 }
 
-}  // namespace pakto::win32
+}  // namespace pakto
