@@ -39,7 +39,7 @@ int RunPakto() {
     win32::ProfileReader profile;
     win32::FileSystem files;
     win32::Process process;
-    win32::Dialogs dialogs{application};
+    win32::Dialogs dialogs{application, kInformationTitle};
     win32::Clock clock;
     win32::Tray tray;
     win32::Registry registry;

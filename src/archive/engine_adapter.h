@@ -8,15 +8,9 @@
 
 #include "archive/zip_engine.h"
 #include "platform/services.h"
+#include "platform/taskbar_progress.h"
 
 namespace pakto {
-
-class ITaskbarProgress {
-public:
-    virtual ~ITaskbarProgress() = default;
-    virtual void Show(std::uint64_t done, std::uint64_t total) = 0;
-    virtual void Clear() = 0;
-};
 
 class EngineAdapter : public IZipEngine {
 public:

@@ -75,7 +75,6 @@ public:
     virtual ~IFormWindow() = default;
     // The platform's handle of the window as it exists now.
     virtual std::uintptr_t Handle() const = 0;
-    virtual bool IsVisible() const = 0;
     // Shows the window in its normal size and place (a minimized one is restored).
     virtual void Show() = 0;
     virtual void Hide() = 0;

@@ -33,8 +33,6 @@ public:
     virtual bool DirectoryExists(const std::string& path) const = 0;
     // Result deliberately not reported: callers never act on it.
     virtual void RemoveFile(const std::string& path) = 0;
-    // Whether two paths name the same existing file, however each is written.
-    virtual bool IsSameFile(const std::string& a, const std::string& b) const = 0;
     // Which file the path names now (a file replaced at the same path is another one); empty when
     // nothing can be opened there.
     virtual std::optional<zip::FileIdentity> IdentityOf(const std::string& path) const = 0;

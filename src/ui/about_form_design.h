@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/form_design.h"
+#include "platform/form_design.h"
 
 namespace pakto {
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/version_string.h"
+#include "ui/version_string.h"
 #include "settings/settings.h"
 #include "ui/ascii.h"
 #include "ui/messages.h"

@@ -81,7 +81,6 @@ public:
     // could never come back.
     void TrayCreated();
     void RenewTrayIcon();
-    const NotifyIconRecord& TrayIconData() const { return trayIconData_; }
     // Fills the account list from The Bat!'s registry key; a failed read passes on as RegistryError.
     void LoadAccounts();
     // Starts The Bat!'s editor for the chosen account with the archive attached.

@@ -110,7 +110,6 @@ class FakeFormWindow : public IFormWindow {
 public:
     explicit FakeFormWindow(Journal& journal) : journal_(journal) {}
     std::uintptr_t Handle() const override { return handle; }
-    bool IsVisible() const override { return visible; }
     void Show() override {
         visible = true;
         journal_.push_back("Show");

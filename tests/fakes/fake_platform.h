@@ -79,10 +79,6 @@ public:
         deleted.push_back(path);
         files.erase(path);
     }
-    bool IsSameFile(const std::string& a, const std::string& b) const override {
-        const NtfsPathLess less;
-        return FileExists(a) && !less(a, b) && !less(b, a);
-    }
     std::string TempDirectory() const override { return tempDirectory; }
     // Each file keeps its identity until Write puts a new one at its path.
     std::optional<zip::FileIdentity> IdentityOf(const std::string& path) const override {

@@ -38,9 +38,13 @@ TEST(FakeFileSystemTest, ComparesPathsAsNtfsDoes) {
     EXPECT_TRUE(files.DirectoryExists("c:/temp/"));
     EXPECT_FALSE(files.FileExists("C:\\Temp\\Paket.zi"));
     EXPECT_FALSE(files.FileExists("C:\\Temp\\Paket.zipx"));
-    EXPECT_TRUE(files.IsSameFile("C:\\Temp\\Paket.zip", "c:/temp/PAKET.ZIP"));
-    EXPECT_FALSE(files.IsSameFile("C:\\Temp\\Paket.zip", "C:\\Temp\\Änderung.txt"));
-    EXPECT_FALSE(files.IsSameFile("C:\\Temp\\fehlt.zip", "C:\\Temp\\fehlt.zip"));
+    const auto same = [&](const std::string& a, const std::string& b) {
+        const auto first = files.IdentityOf(a);
+        return first && first == files.IdentityOf(b);
+    };
+    EXPECT_TRUE(same("C:\\Temp\\Paket.zip", "c:/temp/PAKET.ZIP"));
+    EXPECT_FALSE(same("C:\\Temp\\Paket.zip", "C:\\Temp\\Änderung.txt"));
+    EXPECT_FALSE(same("C:\\Temp\\fehlt.zip", "C:\\Temp\\fehlt.zip"));
     files.RemoveFile("C:\\TEMP\\PAKET.ZIP");
     EXPECT_FALSE(files.FileExists("C:\\Temp\\Paket.zip"));
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/version_string.h"
+#include "ui/version_string.h"
 #include "fakes/fake_platform.h"
 #include "project_version.h"
 #include "ui/messages.h"

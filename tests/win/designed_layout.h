@@ -4,7 +4,7 @@
 // client area, each scaled on its own and rounded half up. A slip in the program's table or in its
 // scaling then shows as a difference.
 #include "ui/about_form_design.h"
-#include "ui/form_design.h"
+#include "platform/form_design.h"
 #include "ui/main_form_design.h"
 
 namespace pakto::wintest {

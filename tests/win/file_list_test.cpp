@@ -100,13 +100,17 @@ TEST(FileIdentityTest, SameFileHoweverItIsWritten) {
     temp.Write(L"Paket.zip", "x");
     temp.Write(L"other.zip", "y");
     win32::FileSystem files;
+    const auto same = [&](const std::string& a, const std::string& b) {
+        const auto first = files.IdentityOf(a);
+        return first && first == files.IdentityOf(b);
+    };
     const std::string path = temp.Utf8(L"Paket.zip");
     std::string shouted = path;
     for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_TRUE(files.IsSameFile(path, shouted));
-    EXPECT_TRUE(files.IsSameFile(path, temp.Utf8(L".") + "\\Paket.zip"));
-    EXPECT_FALSE(files.IsSameFile(path, temp.Utf8(L"other.zip")));
-    EXPECT_FALSE(files.IsSameFile(temp.Utf8(L"fehlt.zip"), temp.Utf8(L"fehlt.zip")));
+    EXPECT_TRUE(same(path, shouted));
+    EXPECT_TRUE(same(path, temp.Utf8(L".") + "\\Paket.zip"));
+    EXPECT_FALSE(same(path, temp.Utf8(L"other.zip")));
+    EXPECT_FALSE(same(temp.Utf8(L"fehlt.zip"), temp.Utf8(L"fehlt.zip")));
 }
 
 TEST(ClockTest, FormatsWithTheUsersRegionalSettings) {

@@ -20,6 +20,7 @@
 #include "platform/win32/services.h"
 #include "platform/win32/taskbar_progress.h"
 #include "ui/main_form_design.h"
+#include "ui/messages.h"
 #include "ui/win32/main_window.h"
 #include "win_test_support.h"
 #include "zip/platform.h"
@@ -157,7 +158,7 @@ protected:
     win32::ProfileReader profile;
     win32::FileSystem files;
     fakes::FakeProcess process;
-    win32::Dialogs dialogs{application};
+    win32::Dialogs dialogs{application, kInformationTitle};
     win32::Clock clock;
     fakes::Journal journal;
     fakes::FakeTray tray{journal};

@@ -91,7 +91,6 @@ class FormWindow : public IFormWindow {
 public:
     explicit FormWindow(HWND window) : window_(window) {}
     std::uintptr_t Handle() const override { return reinterpret_cast<std::uintptr_t>(window_); }
-    bool IsVisible() const override { return IsWindowVisible(window_); }
     void Show() override { ShowWindow(window_, SW_SHOWNORMAL); }
     void Hide() override { ShowWindow(window_, SW_HIDE); }
     void BringToFront() override { SetForegroundWindow(window_); }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/controls.h"
 #include "platform/win32/text.h"
-#include "ui/messages.h"
 
 namespace pakto::win32 {
 namespace {
@@ -25,12 +25,10 @@ UniqueFont CreateFontFace(int height, bool bold, BYTE precision, const wchar_t* 
 
 // The face the font mapper really chose for a font.
 std::wstring ChosenFace(HFONT font) {
-    HDC dc = GetDC(nullptr);
-    const HGDIOBJ old = SelectObject(dc, font);
+    const WindowDC screen{nullptr};
+    const SelectedObject selected{screen.get(), font};
     wchar_t face[LF_FACESIZE]{};
-    GetTextFaceW(dc, LF_FACESIZE, face);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    GetTextFaceW(screen.get(), LF_FACESIZE, face);
     return face;
 }
 
@@ -40,12 +38,10 @@ constexpr int kDesignSampleWidth = 298;
 // The width of a German sentence with every letter, mostly lower case like the windows' texts.
 int SampleWidth(HFONT font) {
     static constexpr wchar_t kSample[] = L"Victor jagt zwölf Boxkämpfer quer über den großen Sylter Deich";
-    HDC dc = GetDC(nullptr);
-    const HGDIOBJ old = SelectObject(dc, font);
+    const WindowDC screen{nullptr};
+    const SelectedObject selected{screen.get(), font};
     SIZE extent{};
-    GetTextExtentPoint32W(dc, kSample, static_cast<int>(std::size(kSample)) - 1, &extent);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    GetTextExtentPoint32W(screen.get(), kSample, static_cast<int>(std::size(kSample)) - 1, &extent);
     return extent.cx;
 }
 
@@ -154,14 +150,6 @@ std::vector<const ControlDesign*> InCreationOrder(const FormDesign& design) {
 
 }  // namespace
 
-void ReportUncaughtError(IDialogs& dialogs) noexcept {
-    try {
-        dialogs.ApplicationError(ErrorBoxText(std::current_exception()));
-    } catch (...) {
-        // not even the box could be shown: nothing is left to tell the user with
-    }
-}
-
 void RegisterDesignClasses() {
     WNDCLASSEXW panel{};
     panel.cbSize = sizeof panel;
@@ -232,15 +220,16 @@ void DesignedControls::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
 
 void DesignedControls::Layout(UINT dpi) {
     dpi_ = dpi ? dpi : 96;
-    font_ = CreateDesignFont(kDesignFontHeight, false, dpi_);
-    SendMessageW(form_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-    ownFonts_.clear();
+    // The old fonts are deleted only once no window holds them any more.
+    UniqueFont formFont = CreateDesignFont(kDesignFontHeight, false, dpi_);
+    std::vector<UniqueFont> ownFonts;
+    SendMessageW(form_, WM_SETFONT, reinterpret_cast<WPARAM>(formFont.get()), FALSE);
     for (const auto& control : design_.controls) {
         HWND window = windows_.at(control.id);
-        HFONT font = font_.get();
+        HFONT font = formFont.get();
         if (control.fontHeight != 0) {
-            ownFonts_.push_back(CreateDesignFont(control.fontHeight, control.bold, dpi_));
-            font = ownFonts_.back().get();
+            ownFonts.push_back(CreateDesignFont(control.fontHeight, control.bold, dpi_));
+            font = ownFonts.back().get();
         }
         SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         const auto& b = control.bounds;
@@ -257,6 +246,8 @@ void DesignedControls::Layout(UINT dpi) {
             SendMessageW(window, CB_SETITEMHEIGHT, 0, ScaleForDpi(kDesignItemHeight, dpi_));
         }
     }
+    font_ = std::move(formFont);
+    ownFonts_ = std::move(ownFonts);
 }
 
 }  // namespace pakto::win32

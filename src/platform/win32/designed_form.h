@@ -5,9 +5,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/services.h"
+#include "platform/form_design.h"
 #include "platform/win32/handles.h"
-#include "ui/form_design.h"
 
 namespace pakto::win32 {
 
@@ -16,28 +15,6 @@ void RegisterDesignClasses();
 
 // Registers a form's window class, with the design classes it needs; again is harmless.
 void RegisterFormClass(const wchar_t* className, WNDPROC procedure, bool withApplicationIcon);
-
-// Called in a catch block: shows what a handler left uncaught in the application error box. No
-// exception may cross a Win32 callback; the program goes on.
-void ReportUncaughtError(IDialogs& dialogs) noexcept;
-
-// The window procedure of a form object, passed as the window's creation parameter: messages go to
-// its Handle once it is ready for them, before that to the default handling.
-template <class Form>
-LRESULT CALLBACK FormWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!form || !form->ReadyForMessages()) return DefWindowProcW(window, message, wParam, lParam);
-    try {
-        return form->Handle(window, message, wParam, lParam);
-    } catch (...) {
-        ReportUncaughtError(form->Dialogs());
-        return 0;
-    }
-}
 
 int ScaleForDpi(int pixels, UINT dpi);
 

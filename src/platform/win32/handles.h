@@ -19,8 +19,64 @@ inline void FreeLocalMemory(HLOCAL memory) { ::LocalFree(memory); }
 using UniqueHandle = UniqueAny<NullInvalidTraits<HANDLE, CloseKernelHandle>>;
 using UniqueHkey = UniqueAny<NullInvalidTraits<HKEY, CloseRegistryKey>>;
 using UniqueFont = UniqueAny<NullInvalidTraits<HFONT, DeleteGdiObject>>;
-using UniqueBrush = UniqueAny<NullInvalidTraits<HBRUSH, DeleteGdiObject>>;
 using UniqueWindow = UniqueAny<NullInvalidTraits<HWND, DestroyWindowHandle>>;
 using UniqueLocal = UniqueAny<NullInvalidTraits<HLOCAL, FreeLocalMemory>>;
+
+// A window's device context (the screen's for no window), released at the end of the scope.
+class WindowDC {
+public:
+    explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    ~WindowDC() {
+        if (dc_) ReleaseDC(window_, dc_);
+    }
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// An object selected into a device context; the one it replaced goes back at the end of the scope,
+// before the object itself may be deleted.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+    ~SelectedObject() {
+        if (previous_ && previous_ != HGDI_ERROR) SelectObject(dc_, previous_);
+    }
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+// A COM interface pointer that holds one reference.
+template <class Interface>
+class UniqueComPtr {
+public:
+    UniqueComPtr() = default;
+    UniqueComPtr(const UniqueComPtr&) = delete;
+    UniqueComPtr& operator=(const UniqueComPtr&) = delete;
+    ~UniqueComPtr() { reset(); }
+
+    Interface* get() const { return pointer_; }
+    Interface* operator->() const { return pointer_; }
+    explicit operator bool() const { return pointer_ != nullptr; }
+    void reset() {
+        if (pointer_) std::exchange(pointer_, nullptr)->Release();
+    }
+    // For CoCreateInstance and QueryInterface: releases what it holds and hands out the slot.
+    void** put() {
+        reset();
+        return reinterpret_cast<void**>(&pointer_);
+    }
+
+private:
+    Interface* pointer_ = nullptr;
+};
 
 }  // namespace pakto::win32

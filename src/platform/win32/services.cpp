@@ -9,7 +9,6 @@
 #include "platform/win32/application.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/text.h"
-#include "ui/messages.h"
 #include "zip/platform.h"
 
 namespace pakto::win32 {
@@ -41,11 +40,6 @@ bool FileSystem::DirectoryExists(const std::string& path) const {
 
 void FileSystem::RemoveFile(const std::string& path) {
     ::DeleteFileW(Widen(path).c_str());
-}
-
-bool FileSystem::IsSameFile(const std::string& a, const std::string& b) const {
-    const auto first = zip::IdentifyFile(a);
-    return first && first == zip::IdentifyFile(b);
 }
 
 std::optional<zip::FileIdentity> FileSystem::IdentityOf(const std::string& path) const {
@@ -98,7 +92,7 @@ std::optional<FileVersion> Process::FileVersionOf(const std::string& path) const
 void Dialogs::Information(const std::string& text) {
     // After a close request a box would close at once by itself: skip it.
     if (application_.IsTerminated()) return;
-    MessageBoxW(application_.MainWindow(), Widen(text).c_str(), Widen(kInformationTitle).c_str(),
+    MessageBoxW(application_.MainWindow(), Widen(text).c_str(), Widen(informationTitle_).c_str(),
                 MB_OK | MB_ICONINFORMATION);
 }
 

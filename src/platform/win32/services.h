@@ -2,6 +2,9 @@
 // The platform services on the Win32 API.
 #include <windows.h>
 
+#include <string>
+#include <utility>
+
 #include "platform/services.h"
 
 namespace pakto::win32 {
@@ -17,7 +20,6 @@ public:
     bool FileExists(const std::string& path) const override;
     bool DirectoryExists(const std::string& path) const override;
     void RemoveFile(const std::string& path) override;
-    bool IsSameFile(const std::string& a, const std::string& b) const override;
     std::optional<zip::FileIdentity> IdentityOf(const std::string& path) const override;
     std::string TempDirectory() const override;
 };
@@ -33,13 +35,16 @@ class Application;
 
 class Dialogs : public IDialogs {
 public:
-    explicit Dialogs(const Application& application) : application_(application) {}
+    // The information box has a title of its own; the others take the application's.
+    Dialogs(const Application& application, std::string informationTitle)
+        : application_(application), informationTitle_(std::move(informationTitle)) {}
     void Information(const std::string& text) override;
     void ApplicationError(const std::string& text) override;
     void Message(const std::string& text) override;
 
 private:
     const Application& application_;
+    std::string informationTitle_;
 };
 
 class Clock : public IClock {

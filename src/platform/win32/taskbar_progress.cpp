@@ -2,22 +2,14 @@
 
 namespace pakto::win32 {
 
-TaskbarProgress::~TaskbarProgress() {
-    if (taskbar_) taskbar_->Release();
-}
-
 ITaskbarList3* TaskbarProgress::Taskbar() {
-    if (taskbar_ || unavailable_) return taskbar_;
-    void* created = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, &created))) {
-        taskbar_ = static_cast<ITaskbarList3*>(created);
-        if (FAILED(taskbar_->HrInit())) {
-            taskbar_->Release();
-            taskbar_ = nullptr;
-        }
+    if (taskbar_ || unavailable_) return taskbar_.get();
+    if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, taskbar_.put())) ||
+        FAILED(taskbar_->HrInit())) {
+        taskbar_.reset();
     }
-    unavailable_ = taskbar_ == nullptr;
-    return taskbar_;
+    unavailable_ = !taskbar_;
+    return taskbar_.get();
 }
 
 void TaskbarProgress::Show(std::uint64_t done, std::uint64_t total) {

@@ -4,15 +4,15 @@
 
 #include <shobjidl.h>
 
-#include "archive/engine_adapter.h"
+#include "platform/taskbar_progress.h"
 #include "platform/win32/application.h"
+#include "platform/win32/handles.h"
 
 namespace pakto::win32 {
 
 class TaskbarProgress : public ITaskbarProgress {
 public:
     explicit TaskbarProgress(const Application& application) : application_(application) {}
-    ~TaskbarProgress() override;
     TaskbarProgress(const TaskbarProgress&) = delete;
     TaskbarProgress& operator=(const TaskbarProgress&) = delete;
 
@@ -23,7 +23,7 @@ private:
     ITaskbarList3* Taskbar();
 
     const Application& application_;
-    ITaskbarList3* taskbar_ = nullptr;
+    UniqueComPtr<ITaskbarList3> taskbar_;
     bool unavailable_ = false;
 };
 

@@ -17,22 +17,11 @@ bool IsLink(int id) {
 }  // namespace
 
 AboutWindow::AboutWindow(Application& application, HWND mainWindow, IProgramLauncher& launcher, IDialogs& dialogs)
-    : application_(application), mainWindow_(mainWindow), dialogs_(dialogs) {
-    RegisterFormClass(kClassName, FormWindowProc<AboutWindow>, false);
-    const auto& design = AboutFormDesign();
-    window_ = CreateWindowExW(kExStyle, kClassName, L"Über...", kStyle, 0, 0, 0, 0, mainWindow, nullptr,
-                              GetModuleHandleW(nullptr), this);
-    designed_ = std::make_unique<DesignedControls>(design, window_);
-    const SIZE size = WindowSizeFor(design, kStyle, kExStyle, designed_->Dpi());
-    SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    formWindow_ = std::make_unique<FormWindow>(window_);
+    : DesignedWindow(AboutFormDesign(), {kClassName, L"Über...", kStyle, kExStyle, false}, mainWindow, 0, 0, dialogs),
+      application_(application), mainWindow_(mainWindow) {
     mainFormWindow_ = std::make_unique<FormWindow>(mainWindow);
-    title_ = std::make_unique<Label>((*designed_)[kIdLblTitle]);
-    form_ = std::make_unique<TfrmAbout>(*formWindow_, *title_, *mainFormWindow_, launcher);
-}
-
-AboutWindow::~AboutWindow() {
-    if (window_) DestroyWindow(window_);
+    title_ = std::make_unique<Label>(Designed()[kIdLblTitle]);
+    form_ = std::make_unique<TfrmAbout>(AsFormWindow(), *title_, *mainFormWindow_, launcher);
 }
 
 void AboutWindow::PlaceOnFirstShowing() {
@@ -40,12 +29,12 @@ void AboutWindow::PlaceOnFirstShowing() {
     placed_ = true;
     // Centred on the whole desktop, all monitors together, never at negative coordinates.
     RECT rect;
-    GetWindowRect(window_, &rect);
+    GetWindowRect(Window(), &rect);
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2;
     const int top = GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2;
-    SetWindowPos(window_, nullptr, std::max(left, 0), std::max(top, 0), 0, 0,
+    SetWindowPos(Window(), nullptr, std::max(left, 0), std::max(top, 0), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -53,18 +42,18 @@ void AboutWindow::ShowModal() {
     form_->FormShow();
     PlaceOnFirstShowing();
     EnableWindow(mainWindow_, FALSE);
-    ShowWindow(window_, SW_SHOW);
-    SetFocus((*designed_)[kIdBtnExit]);
+    ShowWindow(Window(), SW_SHOW);
+    SetFocus(Designed()[kIdBtnExit]);
     MSG message;
-    while (IsWindowVisible(window_)) {
+    while (IsWindowVisible(Window())) {
         const BOOL result = GetMessageW(&message, nullptr, 0, 0);
         if (result <= 0) {
             // The run ends: hand the quit request on to the main loop.
             PostQuitMessage(0);
-            ShowWindow(window_, SW_HIDE);
+            ShowWindow(Window(), SW_HIDE);
             break;
         }
-        if (!IsDialogMessageW(window_, &message)) {
+        if (!IsDialogMessageW(Window(), &message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
@@ -97,17 +86,10 @@ LRESULT AboutWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             return TRUE;
         }
         break;
-    case WM_DPICHANGED:
-        designed_->OnDpiChanged(wParam, lParam);
-        return 0;
     case WM_CLOSE:
         // Closing only ends this showing: the same window is shown again next time.
         ShowWindow(window, SW_HIDE);
         return 0;
-    case WM_NCDESTROY:
-        window_ = nullptr;
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        break;
     default:
         break;
     }

@@ -6,40 +6,29 @@
 
 #include "platform/win32/application.h"
 #include "platform/win32/controls.h"
-#include "platform/win32/designed_form.h"
 #include "ui/about_form.h"
+#include "ui/win32/designed_window.h"
 
 namespace pakto::win32 {
 
-class AboutWindow : public IModalWindow {
+class AboutWindow : public DesignedWindow, public IModalWindow {
 public:
     static constexpr wchar_t kClassName[] = L"TfrmAbout";
 
     // What a handler leaves uncaught goes to `dialogs`' application error box.
     AboutWindow(Application& application, HWND mainWindow, IProgramLauncher& launcher, IDialogs& dialogs);
-    ~AboutWindow() override;
-    AboutWindow(const AboutWindow&) = delete;
-    AboutWindow& operator=(const AboutWindow&) = delete;
 
     // Returns when the window is closed; the main window takes no input meanwhile.
     void ShowModal() override;
-    HWND Window() const { return window_; }
-
-    // For the window procedure.
-    bool ReadyForMessages() const { return form_ != nullptr; }
-    LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    IDialogs& Dialogs() { return dialogs_; }
 
 private:
+    bool ReadyForMessages() const override { return form_ != nullptr; }
+    LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void PlaceOnFirstShowing();
 
     Application& application_;
     HWND mainWindow_;
-    IDialogs& dialogs_;
-    HWND window_ = nullptr;
     bool placed_ = false;
-    std::unique_ptr<DesignedControls> designed_;
-    std::unique_ptr<FormWindow> formWindow_;
     std::unique_ptr<FormWindow> mainFormWindow_;
     std::unique_ptr<Label> title_;
     std::unique_ptr<TfrmAbout> form_;

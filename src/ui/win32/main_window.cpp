@@ -58,19 +58,13 @@ struct MainWindow::Controls {
 };
 
 MainWindow::MainWindow(Application& application, Services services, IZipEngine& zipEngine, ProcessValues& values)
-    : application_(application), services_(services) {
-    RegisterFormClass(kClassName, FormWindowProc<MainWindow>, true);
-    const auto& design = MainFormDesign();
-    window_ = CreateWindowExW(kExStyle, kClassName, L"Pakto", kStyle, design.left, design.top, 0, 0, nullptr,
-                              nullptr, GetModuleHandleW(nullptr), this);
-    designed_ = std::make_unique<DesignedControls>(design, window_);
-    const SIZE size = WindowSizeFor(design, kStyle, kExStyle, designed_->Dpi());
-    SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    controls_ = std::make_unique<Controls>(*designed_, zipEngine);
+    : DesignedWindow(MainFormDesign(), {kClassName, L"Pakto", kStyle, kExStyle, true}, nullptr,
+                     MainFormDesign().left, MainFormDesign().top, services.dialogs),
+      application_(application), services_(services) {
+    controls_ = std::make_unique<Controls>(Designed(), zipEngine);
     SetWindowSubclass(controls_->ListBox.Window(), ListBoxProc, 0, reinterpret_cast<DWORD_PTR>(this));
-    formWindow_ = std::make_unique<FormWindow>(window_);
-    form_ = std::make_unique<TfrmMain>(*formWindow_, controls_->ForForm(), services_, values);
-    application_.SetMainWindow(window_);
+    form_ = std::make_unique<TfrmMain>(AsFormWindow(), controls_->ForForm(), services_, values);
+    application_.SetMainWindow(Window());
     form_->FormCreate();
 }
 
@@ -81,7 +75,7 @@ LRESULT CALLBACK MainWindow::ListBoxProc(HWND window, UINT message, WPARAM wPara
         try {
             mainWindow->OnDropFiles(reinterpret_cast<HDROP>(wParam));
         } catch (...) {
-            ReportUncaughtError(mainWindow->Dialogs());
+            mainWindow->ReportUncaughtError();
         }
         return 0;
     }
@@ -104,7 +98,8 @@ void MainWindow::OnDropFiles(HDROP drop) {
 }
 
 MainWindow::~MainWindow() {
-    if (window_) DestroyWindow(window_);
+    // while the form is there to hear WM_DESTROY
+    Destroy();
 }
 
 LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -145,15 +140,8 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         // Closing asks nothing; the run ends once any job in progress has returned to the loop.
         application_.Terminate();
         return 0;
-    case WM_DPICHANGED:
-        designed_->OnDpiChanged(wParam, lParam);
-        return 0;
     case WM_DESTROY:
         form_->FormDestroy();
-        break;
-    case WM_NCDESTROY:
-        window_ = nullptr;
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         break;
     default:
         break;
@@ -194,7 +182,7 @@ void MainWindow::Guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (...) {
-        ReportUncaughtError(services_.dialogs);
+        ReportUncaughtError();
     }
 }
 

@@ -10,30 +10,25 @@
 
 #include "platform/win32/application.h"
 #include "platform/win32/controls.h"
-#include "platform/win32/designed_form.h"
 #include "ui/main_form.h"
+#include "ui/win32/designed_window.h"
 
 namespace pakto::win32 {
 
-class MainWindow {
+class MainWindow : public DesignedWindow {
 public:
     static constexpr wchar_t kClassName[] = L"TfrmMain";
 
     // Creates the window hidden and runs the form's creation handler.
     MainWindow(Application& application, Services services, IZipEngine& zipEngine, ProcessValues& values);
-    ~MainWindow();
-    MainWindow(const MainWindow&) = delete;
-    MainWindow& operator=(const MainWindow&) = delete;
+    ~MainWindow() override;
 
-    HWND Window() const { return window_; }
     TfrmMain& Form() { return *form_; }
 
-    // For the window procedure.
-    bool ReadyForMessages() const { return form_ != nullptr; }
-    LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    IDialogs& Dialogs() { return services_.dialogs; }
-
 private:
+    bool ReadyForMessages() const override { return form_ != nullptr; }
+    LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
     struct Controls;
 
     // The list box takes the drops; the form handles them.
@@ -46,10 +41,7 @@ private:
 
     Application& application_;
     Services services_;
-    HWND window_ = nullptr;
-    std::unique_ptr<DesignedControls> designed_;
     std::unique_ptr<Controls> controls_;
-    std::unique_ptr<FormWindow> formWindow_;
     std::unique_ptr<TfrmMain> form_;
 };
 

@@ -1,4 +1,4 @@
-#include "app/version_string.h"
+#include "ui/version_string.h"
 
 namespace pakto {
 
