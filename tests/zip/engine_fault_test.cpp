@@ -114,7 +114,9 @@ TEST_P(EngineFaultTest, RefusesOrFailsNamingTheFileAndLeavesEverythingAsItWas) {
     EXPECT_EQ(result.refused, fault.refused);
     EXPECT_EQ(result.file, fault.file);
     EXPECT_NE(result.message.find(fault.message), std::string::npos) << result.message;
-    if (!fault.file.empty()) EXPECT_NE(result.message.find("\"" + fault.file + "\""), std::string::npos) << result.message;
+    if (!fault.file.empty()) {
+        EXPECT_NE(result.message.find("\"" + fault.file + "\""), std::string::npos) << result.message;
+    }
     EXPECT_EQ(Snapshot(folder), before) << "a file changed, or a temporary file is left";
 }
 

@@ -17,7 +17,7 @@ bool IsLink(int id) {
 }  // namespace
 
 AboutWindow::AboutWindow(Application& application, HWND mainWindow, IProgramLauncher& launcher, IDialogs& dialogs)
-    : DesignedWindow(AboutFormDesign(), {kClassName, L"Über...", kStyle, kExStyle, false}, mainWindow, 0, 0, dialogs),
+    : DesignedWindow(AboutFormDesign(), {kClassName, kStyle, kExStyle, false}, mainWindow, 0, 0, dialogs),
       application_(application), mainWindow_(mainWindow) {
     mainFormWindow_ = std::make_unique<FormWindow>(mainWindow);
     title_ = std::make_unique<Label>(Designed()[kIdLblTitle]);

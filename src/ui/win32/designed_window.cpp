@@ -1,5 +1,6 @@
 #include "ui/win32/designed_window.h"
 
+#include "platform/win32/text.h"
 #include "ui/messages.h"
 
 namespace pakto::win32 {
@@ -8,7 +9,7 @@ DesignedWindow::DesignedWindow(const FormDesign& design, const WindowClassDesign
                                int top, IDialogs& dialogs)
     : dialogs_(dialogs) {
     RegisterFormClass(kind.className, WindowProc, kind.withApplicationIcon);
-    window_ = CreateWindowExW(kind.exStyle, kind.className, kind.caption, kind.style, left, top, 0, 0, owner,
+    window_ = CreateWindowExW(kind.exStyle, kind.className, Widen(design.caption).c_str(), kind.style, left, top, 0, 0, owner,
                               nullptr, GetModuleHandleW(nullptr), this);
     designed_ = std::make_unique<DesignedControls>(design, window_);
     const SIZE size = WindowSizeFor(design, kind.style, kind.exStyle, designed_->Dpi());

@@ -15,7 +15,6 @@ namespace pakto::win32 {
 
 struct WindowClassDesign {
     const wchar_t* className;
-    const wchar_t* caption;
     DWORD style;
     DWORD exStyle;
     bool withApplicationIcon;

@@ -58,7 +58,7 @@ struct MainWindow::Controls {
 };
 
 MainWindow::MainWindow(Application& application, Services services, IZipEngine& zipEngine, ProcessValues& values)
-    : DesignedWindow(MainFormDesign(), {kClassName, L"Pakto", kStyle, kExStyle, true}, nullptr,
+    : DesignedWindow(MainFormDesign(), {kClassName, kStyle, kExStyle, true}, nullptr,
                      MainFormDesign().left, MainFormDesign().top, services.dialogs),
       application_(application), services_(services) {
     controls_ = std::make_unique<Controls>(Designed(), zipEngine);
