@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -197,39 +198,40 @@ Pixels ReadPixels(HDC dc, HBITMAP bitmap, int width, int height) {
     return pixels;
 }
 
+void DeleteMemoryDC(HDC dc) { DeleteDC(dc); }
+using UniqueMemoryDC = pakto::win32::UniqueAny<pakto::win32::NullInvalidTraits<HDC, DeleteMemoryDC>>;
+using UniqueGdiObject =
+    pakto::win32::UniqueAny<pakto::win32::NullInvalidTraits<HGDIOBJ, pakto::win32::DeleteGdiObject>>;
+
+// What `paint` draws into a fresh bitmap of the size, read once the bitmap is no longer selected.
+Pixels Paint(int width, int height, const std::function<void(HDC)>& paint) {
+    const pakto::win32::WindowDC screen{nullptr};
+    const UniqueMemoryDC memory{CreateCompatibleDC(screen.get())};
+    const UniqueGdiObject bitmap{CreateCompatibleBitmap(screen.get(), width, height)};
+    {
+        const pakto::win32::SelectedObject selected{memory.get(), bitmap.get()};
+        paint(memory.get());
+    }
+    return ReadPixels(memory.get(), static_cast<HBITMAP>(bitmap.get()), width, height);
+}
+
 // What is on the screen in the rectangle; a message box stays in front of the windows it belongs to.
 Pixels CaptureScreen(const RECT& rect) {
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    const HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-    SelectObject(memory, old);
-    Pixels pixels = ReadPixels(memory, bitmap, width, height);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    return Paint(width, height, [&](HDC memory) {
+        const pakto::win32::WindowDC screen{nullptr};
+        BitBlt(memory, 0, 0, width, height, screen.get(), rect.left, rect.top, SRCCOPY);
+    });
 }
 
 // A standard icon as a static control paints it: its background, then the icon stretched over it.
 Pixels DrawIcon(HICON icon, int width, int height, COLORREF background) {
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    const HGDIOBJ old = SelectObject(memory, bitmap);
-    RECT all{0, 0, width, height};
-    HBRUSH brush = CreateSolidBrush(background);
-    FillRect(memory, &all, brush);
-    DeleteObject(brush);
-    DrawIconEx(memory, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
-    SelectObject(memory, old);
-    Pixels pixels = ReadPixels(memory, bitmap, width, height);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    return Paint(width, height, [&](HDC memory) {
+        const RECT all{0, 0, width, height};
+        const UniqueGdiObject brush{CreateSolidBrush(background)};
+        FillRect(memory, &all, static_cast<HBRUSH>(brush.get()));
+        DrawIconEx(memory, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+    });
 }
 
 // Which standard icon a message box shows: "information", "error", "warning", "question", "none", or
