@@ -61,7 +61,6 @@ constexpr std::size_t kProbeMinimum = 128 * 1024;
 constexpr std::size_t kCopyBuffer = 256 * 1024;
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
-
 // A file that could not be read, or changed while it was.
 struct ReadFailure {
     std::string path;

@@ -15,11 +15,8 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "common/unique_handle.h"
 #include "common/utf16.h"
 #else
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -43,20 +40,6 @@ void PrintError(const std::string& text) {
 bool ErrorsGoToTerminal() {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
-}
-
-// The first bytes of the file at path; empty when there is no file to read there.
-std::optional<std::string> FileStart(const std::string& path) {
-    const pakto::UniqueFile file{CreateFileW(pakto::Widen(path).c_str(), GENERIC_READ,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (!file) return std::nullopt;
-    std::string start(4, '\0');
-    DWORD got = 0;
-    const bool read = ReadFile(file.get(), start.data(), 4, &got, nullptr);
-    if (!read) return std::nullopt;
-    start.resize(got);
-    return start;
 }
 
 // One line typed at the console without echo, or piped in as UTF-8.
@@ -89,19 +72,6 @@ std::string ReadPasswordLine() {
 void PrintError(const std::string& text) { std::fputs(text.c_str(), stderr); }
 
 bool ErrorsGoToTerminal() { return isatty(STDERR_FILENO) != 0; }
-
-std::optional<std::string> FileStart(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat status {};
-    std::string start(4, '\0');
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    const ssize_t got = regular ? ::read(fd, start.data(), start.size()) : -1;
-    ::close(fd);
-    if (got < 0) return std::nullopt;
-    start.resize(static_cast<std::size_t>(got));
-    return start;
-}
 
 // One line from standard input, without echo on a terminal; read a byte at a time, so no buffer
 // keeps a copy.
@@ -153,6 +123,20 @@ bool ParseNumber(const std::string& text, int low, int high, int& out) {
 int Usage() {
     PrintError(pakto::kUsage);
     return 2;
+}
+
+// The first bytes of the file at path, read as the engine reads its inputs; empty when there is no
+// file to read there (nothing, or a folder).
+std::optional<std::string> FileStart(const std::string& path) {
+    try {
+        pakto::zip::FileInfo info;
+        const auto file = pakto::zip::MakeFileSource()->Open(path, info);
+        std::string start(4, '\0');
+        start.resize(file->Read({reinterpret_cast<std::uint8_t*>(start.data()), start.size()}));
+        return start;
+    } catch (const pakto::zip::IoError&) {
+        return std::nullopt;
+    }
 }
 
 bool IsZipStart(const std::string& start) {

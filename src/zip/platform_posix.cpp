@@ -17,7 +17,6 @@
 namespace pakto::zip {
 namespace {
 
-
 [[noreturn]] void ThrowErrno(int error = errno) { throw IoError(std::strerror(error)); }
 
 class Descriptor {

@@ -15,7 +15,6 @@
 namespace pakto::zip {
 namespace {
 
-
 [[noreturn]] void ThrowLastError(DWORD error = GetLastError()) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
