@@ -417,11 +417,11 @@ def faults():
     while_read = [
         Fault("vanishes before read", "b.txt", "No such file", watched="a.txt", change=os.remove,
               expected=lambda data: None),
-        Fault("shrinks while read", "a.txt", "verändert", watched="a.txt", change=truncate(mib),
+        Fault("shrinks while read", "a.txt", "geändert", watched="a.txt", change=truncate(mib),
               expected=lambda data: data[:mib]),
-        Fault("emptied while read", "a.txt", "verändert", watched="a.txt", change=truncate(0),
+        Fault("emptied while read", "a.txt", "geändert", watched="a.txt", change=truncate(0),
               expected=lambda data: b""),
-        Fault("grows while read", "a.txt", "verändert", watched="a.txt", change=append,
+        Fault("grows while read", "a.txt", "geändert", watched="a.txt", change=append,
               expected=lambda data: data + b"mehr"),
     ]
     fault_rows("a listed file changed by another program: " + ", ".join(f.label for f in while_read), while_read,
