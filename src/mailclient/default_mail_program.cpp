@@ -1,9 +1,7 @@
 #include "mailclient/default_mail_program.h"
 
-#include "common/ascii.h"
 #include "mailclient/registry_reader.h"
 #include "platform/simple_mapi.h"
-#include "settings/settings.h"
 
 namespace pakto {
 namespace {
@@ -24,11 +22,6 @@ std::string StandardValue(IRegistry& registry, const std::string& path, bool mac
 }
 
 }  // namespace
-
-MailProgram ReadMailProgram(const IProfileReader& profile, const std::string& iniPath) {
-    const std::string value = ReadIniString(profile, iniPath, kSettingsSection, "Mailprogramm");
-    return EqualsIgnoringAsciiCase(value, "MAPI") ? MailProgram::Mapi : MailProgram::TheBat;
-}
 
 std::string DefaultMailProgramName(IRegistry& registry) {
     for (const bool machine : {false, true}) {

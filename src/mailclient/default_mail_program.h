@@ -1,21 +1,14 @@
 #pragma once
-// The user's default mail program, which "Mailprogramm=MAPI" in the settings file chooses instead of
-// The Bat!: its registration, and what Simple MAPI's answer means for the archive.
+// The user's default mail program, which the settings can choose instead of The Bat!: its
+// registration, and what Simple MAPI's answer means for the archive.
 #include <cstdint>
 #include <string>
 
 #include "platform/registry.h"
-#include "platform/services.h"
 
 namespace pakto {
 
-enum class MailProgram { TheBat, Mapi };
-
 inline constexpr const char* kMailClientsKey = "Software\\Clients\\Mail";
-
-// Missing, empty or "TheBat" (letter case aside): The Bat!. "MAPI": the default mail program. Any
-// other value counts as missing, so a typing error leaves the hand-off as it always was.
-MailProgram ReadMailProgram(const IProfileReader& profile, const std::string& iniPath);
 
 // The name the default mail program is registered under, the user's choice before the machine's;
 // empty when there is none, or none that can be read.

@@ -2,17 +2,15 @@
 
 #include <chrono>
 
-#include "settings/settings.h"
-
 namespace pakto {
 
 using std::chrono::milliseconds;
 
-bool WaitForEditorWindow(const Services& services, const std::string& iniPath, const EditorProgram& program) {
+bool WaitForEditorWindow(const Services& services, const EditorTitle& editorTitle, const EditorProgram& program) {
     for (int attempt = 0; attempt < kEditorSearches; ++attempt) {
         services.waiter.Wait(milliseconds(500));
         services.application.ProcessMessages();
-        const std::string title = ReadIniString(services.profile, iniPath, kSettingsSection, "EditorTitel");
+        const std::string title = editorTitle();
         const auto editor = title.empty()
                                 ? services.windowFinder.FindNewWindowOf(program.executable, program.windowsBefore)
                                 : services.windowFinder.FindTopLevel(title);

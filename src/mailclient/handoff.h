@@ -1,6 +1,7 @@
 #pragma once
 // The waits of the hand-off to the mail client. Both keep the window answering: the waiter handles
 // messages while it waits, and the queue is emptied once more after each pause.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,12 @@ struct EditorProgram {
     std::vector<WindowId> windowsBefore;
 };
 
-// Looks for the editor window up to ten times, half a second apart, taking the title anew from the
-// settings file each time (it may be edited meanwhile); brings the window found to the front.
-bool WaitForEditorWindow(const Services& services, const std::string& iniPath, const EditorProgram& program);
+// The editor window's title as the settings have it now; empty when none is set.
+using EditorTitle = std::function<std::string()>;
+
+// Looks for the editor window up to ten times, half a second apart, asking for the title anew each
+// time (the settings may be edited meanwhile); brings the window found to the front.
+bool WaitForEditorWindow(const Services& services, const EditorTitle& editorTitle, const EditorProgram& program);
 
 // Gives the mail client about two seconds to take the archive before it is deleted.
 void PauseBeforeDeletion(const Services& services);

@@ -1,9 +1,12 @@
 #pragma once
-// Read-only access to the settings file. Nothing is cached: every read consults the file as it is.
+// Read-only access to the settings file. Nothing is cached: every read consults the file as it is,
+// so each value is read where it is used. Every key of the file is named here and nowhere else.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/services.h"
+#include "zip/encryption.h"
 
 namespace pakto {
 
@@ -18,5 +21,45 @@ bool ReadIniBool(const IProfileReader& reader, const std::string& path, const st
                  const std::string& key);
 
 std::string GetTempDir(const IFileSystem& files);
+
+// What the main window takes from the settings; each call reads its key anew.
+class WindowSettings {
+public:
+    WindowSettings(const IProfileReader& reader, std::string iniPath) : reader_(reader), path_(std::move(iniPath)) {}
+    // The window's outer position; -1 when not set.
+    int Left() const;
+    int Top() const;
+    // Empty when not set.
+    std::string ArchivePath() const;
+    bool DeleteArchive() const;
+    bool AutoClose() const;
+    bool AlwaysVisible() const;
+    bool DynamicArchiveName() const;
+    // Only "1" keeps the window hidden.
+    bool StartHidden() const;
+
+private:
+    bool Flag(const char* key) const;
+
+    const IProfileReader& reader_;
+    std::string path_;
+};
+
+// What an archive job takes from the settings, read anew for every job.
+struct JobOptions {
+    int level = -1;  // as written; the engine maps values outside 0..9
+    zip::Encryption encryption = zip::Encryption::Aes256;
+};
+JobOptions ReadJobOptions(const IProfileReader& reader, const std::string& iniPath);
+// "ZipCrypto" (letter case aside) chooses ZipCrypto, anything else AES-256.
+zip::Encryption ReadEncryption(const IProfileReader& reader, const std::string& iniPath);
+
+// The editor window's title; empty when not set.
+std::string ReadEditorTitle(const IProfileReader& reader, const std::string& iniPath);
+
+enum class MailProgram { TheBat, Mapi };
+// Missing, empty or "TheBat" (letter case aside): The Bat!. "MAPI": the default mail program. Any
+// other value counts as missing, so a typing error leaves the hand-off as it always was.
+MailProgram ReadMailProgram(const IProfileReader& reader, const std::string& iniPath);
 
 }  // namespace pakto

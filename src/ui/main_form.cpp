@@ -62,21 +62,19 @@ void TfrmMain::TakeCommandLine(const std::vector<std::string>& arguments) {
 }
 
 void TfrmMain::LoadSettings() {
-    const auto& ini = values_.IniPath;
-    const int left = ReadIniInteger(s_.profile, ini, kSettingsSection, "FensterX");
-    const int top = ReadIniInteger(s_.profile, ini, kSettingsSection, "FensterY");
+    const WindowSettings settings{s_.profile, values_.IniPath};
+    const int left = settings.Left();
+    const int top = settings.Top();
     window_.SetPosition(left, top);
-    c_.edt_Archive.SetText(ReadIniString(s_.profile, ini, kSettingsSection, "Archiv"));
+    c_.edt_Archive.SetText(settings.ArchivePath());
     if (c_.edt_Archive.Text().empty()) {
         c_.edt_Archive.SetText(GetTempDir(s_.files) + "files.zip");
     }
-    c_.cbx_DeleteArchive.SetChecked(ReadIniBool(s_.profile, ini, kSettingsSection, "Loeschen"));
-    c_.cbx_AutoClose.SetChecked(ReadIniBool(s_.profile, ini, kSettingsSection, "Beenden"));
-    c_.cbx_AlwaysVisible.SetChecked(ReadIniBool(s_.profile, ini, kSettingsSection, "Vordergrund"));
-    c_.cbx_DynArcName.SetChecked(ReadIniBool(s_.profile, ini, kSettingsSection, "DynamischesArchiv"));
-    if (ReadIniString(s_.profile, ini, kSettingsSection, "Minimiert") == "1") {
-        s_.application.SetShowMainFormOnStart(false);
-    }
+    c_.cbx_DeleteArchive.SetChecked(settings.DeleteArchive());
+    c_.cbx_AutoClose.SetChecked(settings.AutoClose());
+    c_.cbx_AlwaysVisible.SetChecked(settings.AlwaysVisible());
+    c_.cbx_DynArcName.SetChecked(settings.DynamicArchiveName());
+    if (settings.StartHidden()) s_.application.SetShowMainFormOnStart(false);
 }
 
 void TfrmMain::ToggleControls() {

@@ -5,6 +5,7 @@
 #include "mailclient/default_mail_program.h"
 #include "mailclient/handoff.h"
 #include "mailclient/mail_client.h"
+#include "settings/settings.h"
 #include "ui/main_form.h"
 
 namespace pakto {
@@ -56,7 +57,8 @@ void TfrmMain::btn_MailClick() {
     s_.launcher.Launch(command.file, command.parameters);
     s_.application.ProcessMessages();
     // A mail client that did not start is noticed only here; the steps after still run.
-    if (!WaitForEditorWindow(s_, values_.IniPath, editorProgram)) s_.dialogs.Information(kEditorNotStarted);
+    const EditorTitle editorTitle = [this] { return ReadEditorTitle(s_.profile, values_.IniPath); };
+    if (!WaitForEditorWindow(s_, editorTitle, editorProgram)) s_.dialogs.Information(kEditorNotStarted);
     closing = FinishHandOff();
 }
 

@@ -28,9 +28,7 @@ void TfrmMain::HandleStartRequest() {
     TakeCommandLine(request.paths);
     // A run still pending from this Pakto's own start would pack the handed files a second time.
     values_.AutoRun = false;
-    if (ReadIniString(s_.profile, values_.IniPath, kSettingsSection, "Minimiert") != "1") {
-        WMTrayNotify(kTrayLeftButtonDown);
-    }
+    if (!WindowSettings(s_.profile, values_.IniPath).StartHidden()) WMTrayNotify(kTrayLeftButtonDown);
     RunUnattended();
 }
 

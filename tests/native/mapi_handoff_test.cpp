@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "fakes/main_form_fixture.h"
 #include "mailclient/default_mail_program.h"
+#include "settings/settings.h"
 
 namespace pakto {
 namespace {
