@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "archive/archive_path.h"
+#include "ui/archive_path.h"
 #include "mailclient/mail_client.h"
 #include "settings/ini_value.h"
 #include "ui/start_request.h"

@@ -86,8 +86,8 @@ public:
         return std::make_unique<Reader>(data);
     }
     std::uint64_t Size(const std::string& path) override { return files.at(path).data.size(); }
-    std::optional<zip::FileIdentity> Identity(const std::string& path) override {
-        return zip::FileIdentity{0, std::hash<std::string>{}(path)};
+    std::optional<FileIdentity> Identity(const std::string& path) override {
+        return FileIdentity{0, std::hash<std::string>{}(path)};
     }
 
 private:
@@ -272,10 +272,11 @@ std::string CheckZipRoundTrip(std::span<const std::uint8_t> input) {
     zip::Options options;
     options.level = static_cast<int>(in.Byte() % 12) - 1;
     const unsigned mode = in.Byte() % 3;
+    std::optional<std::string> password;
     if (mode != 0) {
-        std::string password(in.Byte() % 16 + 1, '\0');
-        for (auto& c : password) c = static_cast<char>(in.Byte() | 1);  // never empty
-        options.password = password;
+        password.emplace(in.Byte() % 16 + 1, '\0');
+        for (auto& c : *password) c = static_cast<char>(in.Byte() | 1);  // never empty
+        options.password = Secret(std::string_view(*password));
         options.encryption = mode == 1 ? zip::Encryption::Aes256 : zip::Encryption::ZipCrypto;
     }
     options.threads = in.Byte() % 3 + 1;
@@ -298,7 +299,7 @@ std::string CheckZipRoundTrip(std::span<const std::uint8_t> input) {
     const auto result = zip::WriteArchiveTo(output, "fuzz.zip", source, paths, options);
     if (!result.ok) return "the writer failed: " + result.message;
     try {
-        const auto entries = ReadBack(output.bytes, options.password);
+        const auto entries = ReadBack(output.bytes, password);
         if (entries.size() != paths.size()) return "the archive holds another number of entries";
         for (std::size_t i = 0; i < paths.size(); ++i) {
             const InFile& want = source.files[paths[i]];

@@ -8,7 +8,6 @@
 
 #include "common/messages.h"
 #include "common/scope_exit.h"
-#include "common/secret.h"
 #include "zip/archive_writer.h"
 #include "zip/platform.h"
 
@@ -27,17 +26,11 @@ constexpr auto kAbandonWait = std::chrono::seconds(4);
 EngineAdapter::EngineAdapter(IApplication& application, ITaskbarProgress& taskbar, PasswordEncoder encoder)
     : application_(application), taskbar_(taskbar), encoder_(std::move(encoder)) {}
 
-ZipOutcome EngineAdapter::Add(const ZipJob& job) {
-    // The encoded password is made in its place in options, which is wiped at the end: assigned,
-    // it would be moved there, and a short one would stay behind in the moved-from copy.
+ZipOutcome EngineAdapter::Add(ZipJob job) {
     zip::Options options{.level = job.level,
-                         .password = job.password ? encoder_(*job.password) : std::nullopt,
+                         .password = std::move(job.password),
                          .encryption = job.encryption,
                          .progress = {}};  // set where the job runs
-    const ScopeExit wipe{[&] {
-        if (options.password) WipeSecret(*options.password);
-    }};
-    if (job.password && !options.password) return {false, kPasswordNotInCodePage};
     std::atomic<std::uint64_t> done{0}, total{0};
     zip::Result outcome;
     const ScopeExit clearTaskbar{[&] { taskbar_.Clear(); }};
@@ -89,14 +82,15 @@ void EngineAdapter::Abandon() {
     ended_.wait_for(lock, kAbandonWait, [this] { return !writing_; });
 }
 
-std::optional<std::string> EngineAdapter::PasswordRefusal(const std::string& password,
-                                                          zip::Encryption encryption) const {
-    auto bytes = encoder_(password);
-    if (!bytes) return kPasswordNotInCodePage;
-    const bool tooLong = encryption == zip::Encryption::Aes256 && bytes->size() > zip::kMaxAesPasswordBytes;
-    WipeSecret(*bytes);
-    if (tooLong) return kPasswordTooLong;
-    return std::nullopt;
+// A character the archive cannot hold exactly would become "?" or a look-alike, and then other
+// passwords would open it too; a password too long for the common readers would open it nowhere.
+EncodedPassword EngineAdapter::EncodePassword(const Secret& typed, zip::Encryption encryption) const {
+    auto bytes = encoder_(typed);
+    if (!bytes) return {std::nullopt, kPasswordNotInCodePage};
+    if (encryption == zip::Encryption::Aes256 && bytes->Size() > zip::kMaxAesPasswordBytes) {
+        return {std::nullopt, kPasswordTooLong};
+    }
+    return {std::move(bytes), {}};
 }
 
 }  // namespace pakto

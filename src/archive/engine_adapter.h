@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "archive/zip_engine.h"
+#include "platform/zip_engine.h"
 #include "platform/services.h"
 #include "platform/taskbar_progress.h"
 
@@ -18,12 +18,12 @@ namespace pakto {
 class EngineAdapter : public IZipEngine {
 public:
     // The engine takes the password as the bytes readers expect; nothing when it cannot be so.
-    using PasswordEncoder = std::function<std::optional<std::string>(const std::string& utf8)>;
+    using PasswordEncoder = std::function<std::optional<Secret>(const Secret& utf8)>;
 
     EngineAdapter(IApplication& application, ITaskbarProgress& taskbar, PasswordEncoder encoder);
-    ZipOutcome Add(const ZipJob& job) override;
+    ZipOutcome Add(ZipJob job) override;
     void Abandon() override;
-    std::optional<std::string> PasswordRefusal(const std::string& password, zip::Encryption encryption) const override;
+    EncodedPassword EncodePassword(const Secret& typed, zip::Encryption encryption) const override;
 
 private:
     IApplication& application_;

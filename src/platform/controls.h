@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/secret.h"
+
 namespace pakto {
 
 enum class Colour { Window, ButtonFace };
@@ -31,6 +33,13 @@ class IEdit : public IControl {
 public:
     virtual std::string Text() const = 0;
     virtual void SetText(const std::string& text) = 0;
+    virtual void SetColour(Colour colour) = 0;
+};
+
+// Its text goes out only as a secret, which wipes itself.
+class IPasswordEdit : public IControl {
+public:
+    virtual Secret Password() const = 0;
     virtual void SetColour(Colour colour) = 0;
 };
 
@@ -67,6 +76,15 @@ public:
     virtual ~ILabel() = default;
     virtual std::string Text() const = 0;
     virtual void SetText(const std::string& text) = 0;
+};
+
+// A form's controls as created from its design, found by their design id, each as the interface
+// its kind implements; an id without such a control throws std::out_of_range.
+class IControlsById {
+public:
+    virtual ~IControlsById() = default;
+    virtual IControl& Control(int id) = 0;
+    virtual ILabel& Label(int id) = 0;
 };
 
 // The form's own window.

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/tray.h"
+#include "common/file_identity.h"
 #include "platform/desktop.h"
 #include "platform/registry.h"
 #include "platform/simple_mapi.h"
-#include "zip/platform.h"
+#include "platform/tray.h"
 
 namespace pakto {
 
@@ -36,7 +36,7 @@ public:
     virtual void RemoveFile(const std::string& path) = 0;
     // Which file the path names now (a file replaced at the same path is another one); empty when
     // nothing can be opened there.
-    virtual std::optional<zip::FileIdentity> IdentityOf(const std::string& path) const = 0;
+    virtual std::optional<FileIdentity> IdentityOf(const std::string& path) const = 0;
     // The directory for temporary files, ending in a backslash.
     virtual std::string TempDirectory() const = 0;
     // The file's bytes; nothing when it cannot be read or holds more than `limit` of them.

@@ -7,34 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "archive/zip_engine.h"
+#include "common/secret.h"
 #include "platform/controls.h"
 #include "platform/services.h"
+#include "ui/main_form_controls.h"
 #include "ui/start_request.h"
 
 namespace pakto {
-
-// The designed components the logic works with (the plain labels are only drawn).
-struct MainFormControls {
-    IListBox& ListBox;
-    IZipEngine& ZipMaster;
-    IButton& btn_Close;
-    IButton& btn_Mail;
-    IButton& btn_Archive;
-    IButton& btn_Delete;
-    IButton& btn_Clear;
-    IPanel& Panel;
-    ICheckBox& cbx_AutoClose;
-    IDropDownList& cmb_Accounts;
-    IEdit& edt_Archive;
-    ICheckBox& cbx_DeleteArchive;
-    ILabel& lbl_Status;
-    ICheckBox& cbx_AlwaysVisible;
-    IButton& btn_About;
-    ICheckBox& cbx_Passwort;
-    IEdit& edt_Passwort;
-    ICheckBox& cbx_DynArcName;
-};
 
 // Process-wide values computed while the main window is created.
 struct ProcessValues {
@@ -112,11 +91,12 @@ private:
     void TakeCommandLine(const std::vector<std::string>& arguments);
     std::vector<std::string> ListedFiles() const;
     // Writes the archive of these files; false when the engine failed.
-    bool CreateArchive(const std::vector<std::string>& files);
+    bool CreateArchive(const std::vector<std::string>& files, std::optional<Secret> password);
     // Pumps the window's messages between the files: a long list or a slow share must not freeze it.
     bool NamesAListedFile(const std::string& path, const std::vector<std::string>& files);
-    zip::Encryption ChosenEncryption() const;  // as the settings have it now
-    std::optional<std::string> PasswordRefusal() const;
+    // The typed password as the archive will hold it; nothing, after a box that says why, when
+    // there is none or it cannot go into an archive.
+    std::optional<Secret> PasswordForArchive();
     std::string TimeStamp() const;
     void LeaveAlwaysOnTop();
     void DeleteWrittenArchive();
@@ -138,7 +118,7 @@ private:
     NotifyIconRecord trayIconData_;
     IModalWindow* frmAbout_ = nullptr;
     // The file the last successful job wrote: "Löschen" deletes that file and no other.
-    std::optional<zip::FileIdentity> writtenArchive_;
+    std::optional<FileIdentity> writtenArchive_;
     std::deque<StartRequest> startRequests_;
     int handlersInProgress_ = 0;
 };

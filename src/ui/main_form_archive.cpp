@@ -1,12 +1,10 @@
 // The archive job: "Archiv erst.".
 #include <vector>
 
-#include "archive/archive_path.h"
 #include "common/messages.h"
 #include "common/scope_exit.h"
-#include "common/secret.h"
 #include "settings/settings.h"
-#include "common/ascii.h"
+#include "ui/archive_path.h"
 #include "ui/main_form.h"
 
 namespace pakto {
@@ -34,20 +32,15 @@ bool TfrmMain::NamesAListedFile(const std::string& path, const std::vector<std::
     return false;
 }
 
-zip::Encryption TfrmMain::ChosenEncryption() const {
-    return EqualsIgnoringAsciiCase(ReadIniString(s_.profile, values_.IniPath, kSettingsSection, "Verschluesselung"),
-                                   "ZipCrypto")
-               ? zip::Encryption::ZipCrypto
-               : zip::Encryption::Aes256;
-}
-
-// A character the archive cannot hold exactly would become "?" or a look-alike, and then other
-// passwords would open it too; a password too long for the common readers would open it nowhere.
-std::optional<std::string> TfrmMain::PasswordRefusal() const {
-    std::string password = c_.edt_Passwort.Text();
-    auto refusal = c_.ZipMaster.PasswordRefusal(password, ChosenEncryption());
-    WipeSecret(password);
-    return refusal;
+std::optional<Secret> TfrmMain::PasswordForArchive() {
+    const Secret typed = c_.edt_Passwort.Password();
+    if (typed.Empty()) {
+        s_.dialogs.Information(kNoPassword);
+        return std::nullopt;
+    }
+    auto encoded = c_.ZipMaster.EncodePassword(typed, ReadEncryption(s_.profile, values_.IniPath));
+    if (!encoded.bytes) s_.dialogs.Information(encoded.refusal);
+    return std::move(encoded.bytes);
 }
 
 void TfrmMain::btn_ArchiveClick() {
@@ -64,15 +57,11 @@ void TfrmMain::btn_ArchiveClick() {
         s_.dialogs.Information(kNoArchivePath);
         return;
     }
-    if (c_.cbx_Passwort.IsChecked() && c_.edt_Passwort.Text().empty()) {
-        s_.dialogs.Information(kNoPassword);
-        return;
-    }
+    // Read once; the job carries it as the archive will hold it.
+    std::optional<Secret> password;
     if (c_.cbx_Passwort.IsChecked()) {
-        if (const auto refusal = PasswordRefusal()) {
-            s_.dialogs.Information(*refusal);
-            return;
-        }
+        password = PasswordForArchive();
+        if (!password) return;
     }
 
     // The listed-file check below handles the window's messages: the controls are locked from here.
@@ -101,7 +90,7 @@ void TfrmMain::btn_ArchiveClick() {
     // The old archive goes now, so "Löschen" knows of none until this job has written one.
     writtenArchive_.reset();
     try {
-        written = CreateArchive(files);
+        written = CreateArchive(files, std::move(password));
     } catch (...) {
         c_.lbl_Status.SetText(TimeStamp() + kStatusArchiveNotCreated);
         throw;
@@ -111,16 +100,16 @@ void TfrmMain::btn_ArchiveClick() {
     c_.lbl_Status.SetText(TimeStamp() + (written ? kStatusArchiveCreated : kStatusArchiveNotCreated));
 }
 
-bool TfrmMain::CreateArchive(const std::vector<std::string>& files) {
+bool TfrmMain::CreateArchive(const std::vector<std::string>& files, std::optional<Secret> password) {
     ZipJob job;
     job.archivePath = c_.edt_Archive.Text();
     if (s_.files.FileExists(job.archivePath)) s_.files.RemoveFile(job.archivePath);
-    if (c_.cbx_Passwort.IsChecked()) job.password = c_.edt_Passwort.Text();
-    job.level = ReadIniInteger(s_.profile, values_.IniPath, kSettingsSection, "Kompression");
-    job.encryption = ChosenEncryption();
+    job.password = std::move(password);
+    const JobOptions options = ReadJobOptions(s_.profile, values_.IniPath);
+    job.level = options.level;
+    job.encryption = options.encryption;
     job.files = files;
-    const ZipOutcome outcome = c_.ZipMaster.Add(job);
-    if (job.password) WipeSecret(*job.password);
+    const ZipOutcome outcome = c_.ZipMaster.Add(std::move(job));
     // A session that ends takes the window with it: nobody is left to read a box.
     if (!outcome.ok && !sessionEnding_) s_.dialogs.Message(outcome.message);
     return outcome.ok;

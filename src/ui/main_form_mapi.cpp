@@ -1,6 +1,6 @@
 // The hand-off to the user's default mail program through Simple MAPI, chosen by
 // "Mailprogramm=MAPI" in the settings file instead of The Bat!.
-#include "archive/archive_path.h"
+#include "ui/archive_path.h"
 #include "common/messages.h"
 #include "common/scope_exit.h"
 #include "mailclient/default_mail_program.h"

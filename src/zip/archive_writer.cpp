@@ -601,10 +601,10 @@ std::vector<bool> Duplicates(const std::vector<std::optional<FileIdentity>>& ide
 std::optional<Result> MakePlan(IInputSource& source, const std::string& archiveName,
                                const std::optional<FileIdentity>& archive, const std::vector<std::string>& files,
                                const Options& options, Plan& plan) {
-    if (options.password && options.password->empty())
+    if (options.password && options.password->Empty())
         return Refused({}, kEmptyPassword);
     if (options.password && options.encryption == Encryption::Aes256 &&
-        options.password->size() > kMaxAesPasswordBytes)
+        options.password->Size() > kMaxAesPasswordBytes)
         return Refused({}, kPasswordTooLong);
     if (files.size() >= std::numeric_limits<std::uint32_t>::max())
         return WriteFailed(archiveName, kTooManyFiles);
@@ -656,9 +656,7 @@ Result WritePlanned(IOutput& output, const std::string& archiveName, IInputSourc
     const Cipher cipher = !options.password ? Cipher::None
                           : options.encryption == Encryption::Aes256 ? Cipher::Aes
                                                                       : Cipher::ZipCrypto;
-    SecretBytes password(options.password ? options.password->size() : 0);
-    if (options.password) std::copy(options.password->begin(), options.password->end(), password.Span().begin());
-    const std::string_view passwordView(reinterpret_cast<const char*>(password.Span().data()), password.Size());
+    const std::string_view passwordView = options.password ? options.password->View() : std::string_view{};
 
     Progress progress(options);
     progress.Set(plan.total);

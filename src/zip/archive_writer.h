@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/secret.h"
 #include "zip/encryption.h"
 
 namespace pakto::zip {
@@ -22,7 +23,7 @@ struct Options {
     int level = 6;  // 0 stores; 1..9 deflate at that level; any other value means 6
     std::vector<std::string> storeSuffixes = DefaultStoreSuffixes();  // lower case, no dot
     // Raw bytes (see PasswordBytes for what the caller makes of the typed text); an empty one is refused.
-    std::optional<std::string> password;
+    std::optional<Secret> password;
     Encryption encryption = Encryption::Aes256;
     unsigned threads = 0;  // 0: all cores; at most 16 are used
     // Called on the thread that called WriteArchive, at most about 20 times a second, last with (total, total).

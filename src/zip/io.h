@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/file_identity.h"
+
 namespace pakto::zip {
 
 // A failed file operation; what() is the system's text for the cause.
@@ -26,24 +28,6 @@ struct FileTimes {
 // DOS attribute bits kept in the archive.
 inline constexpr std::uint8_t kAttributeReadOnly = 0x01;
 inline constexpr std::uint8_t kAttributeHidden = 0x02;
-
-// Which file a path names, however the path is written: volume serial and the 128-bit file id on
-// Windows (the 64-bit file index where the file system has no such id), device and inode on POSIX.
-// Ids are not unique everywhere (ReFS, cloned volumes), so the size and the last write time must
-// agree as well; an id of 0 or all ones is unknown and never the same file as anything.
-struct FileIdentity {
-    std::uint64_t volume = 0;
-    std::uint64_t index = 0;      // the id's low half
-    std::uint64_t indexHigh = 0;  // its high half
-    std::uint64_t size = 0;
-    std::uint64_t modified = 0;  // FILETIME ticks
-
-    bool Known() const { return (index | indexHigh) != 0 && (index & indexHigh) != ~std::uint64_t{0}; }
-    friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
-        return a.Known() && b.Known() && a.volume == b.volume && a.index == b.index && a.indexHigh == b.indexHigh &&
-               a.size == b.size && a.modified == b.modified;
-    }
-};
 
 // What tells a change made in place: the last write time, the change time (which a program that
 // puts the write time back cannot) and the size.

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/messages.h"
-#include "common/scope_exit.h"
 #include "common/secret.h"
 #include "zip/archive_writer.h"
 #include "zip/crypto.h"
@@ -45,31 +44,27 @@ bool ErrorsGoToTerminal() {
 }
 
 // One line typed at the console without echo, or piped in as UTF-8, into line.
-void ReadPasswordLine(std::string& line) {
+void ReadPasswordLine(pakto::Secret& line) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     if (GetConsoleMode(input, &mode)) {
         PrintError(pakto::kPasswordPrompt);
         SetConsoleMode(input, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
-        std::wstring wide;
+        pakto::WideSecret wide;
         wchar_t c = 0;
         DWORD got = 0;
-        while (ReadConsoleW(input, &c, 1, &got, nullptr) && got == 1 && c != L'\r' && c != L'\n')
-            pakto::AppendSecret(wide, c);
+        while (ReadConsoleW(input, &c, 1, &got, nullptr) && got == 1 && c != L'\r' && c != L'\n') wide.Append(c);
         c = 0;
         SetConsoleMode(input, mode);
         PrintError("\n");
-        std::string narrow = pakto::Narrow(wide);
-        pakto::WipeSecret(wide);
-        line.assign(narrow);
-        pakto::WipeSecret(narrow);
+        line = pakto::Secret(pakto::Narrow(wide.View()));
         return;
     }
     char c = 0;
     DWORD got = 0;
-    while (ReadFile(input, &c, 1, &got, nullptr) && got == 1 && c != '\n') pakto::AppendSecret(line, c);
+    while (ReadFile(input, &c, 1, &got, nullptr) && got == 1 && c != '\n') line.Append(c);
     c = 0;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.View().ends_with('\r')) line.Truncate(line.Size() - 1);
 }
 
 // Whether anything is at the path, a file or not.
@@ -83,7 +78,7 @@ bool ErrorsGoToTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 // One line from standard input into line, without echo on a terminal; read a byte at a time, so no
 // buffer keeps a copy.
-void ReadPasswordLine(std::string& line) {
+void ReadPasswordLine(pakto::Secret& line) {
     termios saved{};
     const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
     if (terminal) {
@@ -93,13 +88,13 @@ void ReadPasswordLine(std::string& line) {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
     char c = 0;
-    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') pakto::AppendSecret(line, c);
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') line.Append(c);
     c = 0;
     if (terminal) {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
         PrintError("\n");
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.View().ends_with('\r')) line.Truncate(line.Size() - 1);
 }
 
 // Whether anything is at the path, a file or not (a link that leads nowhere, too).
@@ -200,10 +195,9 @@ std::optional<int> Parse(std::vector<std::string>& args, Request& request) {
             std::string& value = args[++i];
             request.passwordFromInput = value == "-";
             if (!request.passwordFromInput) {
-                request.options.password = value;
+                request.options.password = pakto::Secret(std::move(value));
                 request.passwordArgument = i;
             }
-            pakto::WipeSecret(value);
         } else if ((arg.starts_with("-l") || arg.starts_with("-j")) && (arg.size() > 2 || i + 1 < args.size())) {
             // "-l 6" or "-l6"; no other option takes its value attached, so "-password" is no "-p assword"
             const char option = arg[1];
@@ -229,20 +223,15 @@ std::optional<int> Parse(std::vector<std::string>& args, Request& request) {
 
 int Run(Request& request) {
     auto& password = request.options.password;
-    // the buffer the engine is given is the one the password is read into, and it is wiped at the end
-    const pakto::ScopeExit wipe{[&] {
-        if (password) pakto::WipeSecret(*password);
-    }};
     if (request.passwordFromInput) ReadPasswordLine(password.emplace());
     if (password) {
         auto bytes = pakto::zip::PasswordBytes(*password);
-        pakto::WipeSecret(*password);  // keeps its buffer for the bytes
         if (!bytes) {
             PrintError(std::string(pakto::kPasswordNotInCodePage) + "\n");
             return 2;
         }
-        password->assign(*bytes);
-        pakto::WipeSecret(*bytes);
+        // the typed text is wiped as the bytes take its place
+        password = std::move(*bytes);
     }
     if (!request.force && !MayReplace(request.archive)) {
         PrintError(pakto::NotAZipArchive(request.archive) + "\n");

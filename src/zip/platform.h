@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "common/secret.h"
 #include "zip/io.h"
 
 namespace pakto::zip {
@@ -33,8 +34,8 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path);
 
 // The password as the bytes readers on this system expect: on Windows the ANSI code page, and
 // nothing when a character has no exact place in it (no look-alike, no "?"); elsewhere the bytes
-// as given. The caller wipes the result.
-std::optional<std::string> PasswordBytes(const std::string& utf8);
+// as given.
+std::optional<Secret> PasswordBytes(const Secret& utf8);
 
 // From the operating system's generator; throws IoError.
 void RandomBytes(std::span<std::uint8_t> out);

@@ -233,26 +233,22 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
     return identity;
 }
 
-std::optional<std::string> PasswordBytes(const std::string& utf8) {
-    std::wstring wide = Widen(utf8);
-    std::optional<std::string> bytes;
-    const int size = static_cast<int>(wide.size());
+std::optional<Secret> PasswordBytes(const Secret& utf8) {
+    WideSecret wide(Widen(utf8.View()));
+    std::optional<Secret> bytes;
+    const int size = static_cast<int>(wide.Size());
     // a code page without a default character (UTF-8 as the ANSI code page) takes neither the flag nor the question
     const UINT codePage = GetACP();
     const bool utf8CodePage = codePage == CP_UTF8;
     const DWORD flags = utf8CodePage ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
     BOOL usedDefault = FALSE;
     BOOL* askDefault = utf8CodePage ? nullptr : &usedDefault;
-    const int length = WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr, askDefault);
-    if (wide.empty() || (length > 0 && !usedDefault)) {
-        bytes.emplace(static_cast<std::size_t>(length), '\0');
-        WideCharToMultiByte(codePage, flags, wide.data(), size, bytes->data(), length, nullptr, askDefault);
-        if (usedDefault) {
-            WipeSecret(*bytes);
-            bytes.reset();
-        }
+    const int length = WideCharToMultiByte(codePage, flags, wide.Data(), size, nullptr, 0, nullptr, askDefault);
+    if (wide.Empty() || (length > 0 && !usedDefault)) {
+        bytes = Secret::OfLength(static_cast<std::size_t>(length));
+        WideCharToMultiByte(codePage, flags, wide.Data(), size, bytes->Data(), length, nullptr, askDefault);
+        if (usedDefault) bytes.reset();
     }
-    WipeSecret(wide);
     return bytes;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // In-memory controls for the native tests. Each records what the logic does to it.
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
 #include "common/ascii.h"
+#include "platform/controls.h"
+#include "platform/form_design.h"
 
 namespace pakto::fakes {
 
@@ -45,6 +48,19 @@ public:
     std::string Text() const override { return text_; }
     void SetText(const std::string& text) override { text_ = text; }
     void SetColour(Colour colour) override { colour_ = colour; }
+    Colour colour() const { return colour_; }
+
+private:
+    std::string text_;
+    Colour colour_ = Colour::Window;
+};
+
+class FakePasswordEdit : public FakeControlBase<IPasswordEdit> {
+public:
+    Secret Password() const override { return Secret(std::string_view(text_)); }
+    void SetColour(Colour colour) override { colour_ = colour; }
+    std::string Text() const { return text_; }
+    void SetText(const std::string& text) { text_ = text; }
     Colour colour() const { return colour_; }
 
 private:
@@ -105,6 +121,75 @@ public:
 
 private:
     std::string text_;
+};
+
+// The fake each control interface is taken as.
+template <class Interface> struct FakeOf;
+template <> struct FakeOf<IListBox> { using type = FakeListBox; };
+template <> struct FakeOf<IButton> { using type = FakeButton; };
+template <> struct FakeOf<IPanel> { using type = FakePanel; };
+template <> struct FakeOf<ICheckBox> { using type = FakeCheckBox; };
+template <> struct FakeOf<IDropDownList> { using type = FakeDropDownList; };
+template <> struct FakeOf<IEdit> { using type = FakeEdit; };
+template <> struct FakeOf<IPasswordEdit> { using type = FakePasswordEdit; };
+template <> struct FakeOf<ILabel> { using type = FakeLabel; };
+template <class Interface>
+using AsFake = typename FakeOf<Interface>::type;
+
+// A fake for every control of a design, in the state the design gives it, as the real window
+// creates its controls before the logic touches them.
+class FakeControlsById : public IControlsById {
+public:
+    FakeControlsById(const FormDesign& design, Journal& journal) {
+        for (const ControlDesign& control : design.controls) {
+            switch (control.kind) {
+            case ControlKind::ListBox:
+                controls_[control.id] = std::make_unique<FakeListBox>(&journal);
+                break;
+            case ControlKind::Button:
+                controls_[control.id] = std::make_unique<FakeButton>();
+                break;
+            case ControlKind::CheckBox: {
+                auto box = std::make_unique<FakeCheckBox>();
+                box->SetChecked(control.checked);
+                controls_[control.id] = std::move(box);
+                break;
+            }
+            case ControlKind::Edit: {
+                auto edit = std::make_unique<FakeEdit>();
+                edit->SetColour(control.background);
+                controls_[control.id] = std::move(edit);
+                break;
+            }
+            case ControlKind::PasswordEdit: {
+                auto edit = std::make_unique<FakePasswordEdit>();
+                edit->SetColour(control.background);
+                controls_[control.id] = std::move(edit);
+                break;
+            }
+            case ControlKind::DropDownList:
+                controls_[control.id] = std::make_unique<FakeDropDownList>();
+                break;
+            case ControlKind::Panel:
+                controls_[control.id] = std::make_unique<FakePanel>();
+                break;
+            case ControlKind::Label:
+                labels_[control.id] = std::make_unique<FakeLabel>();
+                break;
+            case ControlKind::Bevel:
+                break;
+            }
+            if (const auto made = controls_.find(control.id); made != controls_.end()) {
+                made->second->SetEnabled(control.enabled);
+            }
+        }
+    }
+    IControl& Control(int id) override { return *controls_.at(id); }
+    ILabel& Label(int id) override { return *labels_.at(id); }
+
+private:
+    std::map<int, std::unique_ptr<IControl>> controls_;
+    std::map<int, std::unique_ptr<ILabel>> labels_;
 };
 
 class FakeFormWindow : public IFormWindow {

@@ -86,10 +86,10 @@ public:
         return found->second;
     }
     // Each file keeps its identity until Write puts a new one at its path.
-    std::optional<zip::FileIdentity> IdentityOf(const std::string& path) const override {
+    std::optional<FileIdentity> IdentityOf(const std::string& path) const override {
         identified.push_back(path);
         if (!FileExists(path)) return std::nullopt;
-        const auto [entry, added] = identities_.try_emplace(IdentityKey(path), zip::FileIdentity{1, nextIndex_});
+        const auto [entry, added] = identities_.try_emplace(IdentityKey(path), FileIdentity{1, nextIndex_});
         if (added) ++nextIndex_;
         return entry->second;
     }
@@ -112,7 +112,7 @@ private:
         std::replace(path.begin(), path.end(), '/', '\\');
         return AsciiLower(path);
     }
-    mutable std::map<std::string, zip::FileIdentity> identities_;
+    mutable std::map<std::string, FileIdentity> identities_;
     mutable std::uint64_t nextIndex_ = 1;
 };
 

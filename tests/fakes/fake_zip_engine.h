@@ -4,27 +4,38 @@
 #include <string>
 #include <vector>
 
-#include "archive/zip_engine.h"
+#include "platform/zip_engine.h"
 
 namespace pakto::fakes {
 
 // Records each job; `during` runs while the "engine works", as the window's messages would; `write`
-// puts the archive of a job that succeeds at its path.
+// puts the archive of a job that succeeds at its path. Passwords are "encoded" as they are typed.
 class FakeZipEngine : public IZipEngine {
 public:
-    ZipOutcome Add(const ZipJob& job) override {
-        jobs.push_back(job);
+    // A job as the engine got it, its password readable for the tests.
+    struct Job {
+        std::string archivePath;
+        std::vector<std::string> files;
+        int level = -1;
+        std::optional<std::string> password;
+        zip::Encryption encryption = zip::Encryption::Aes256;
+    };
+
+    ZipOutcome Add(ZipJob job) override {
+        jobs.push_back({job.archivePath, job.files, job.level,
+                        job.password ? std::optional<std::string>(job.password->View()) : std::nullopt,
+                        job.encryption});
         if (during) during();
         if (outcome.ok && write) write(job.archivePath);
         return outcome;
     }
     void Abandon() override { ++abandoned; }
-    std::optional<std::string> PasswordRefusal(const std::string& password, zip::Encryption encryption) const override {
-        if (refusedPassword && password == *refusedPassword && encryption == refusedFor) return refusal;
-        return std::nullopt;
+    EncodedPassword EncodePassword(const Secret& typed, zip::Encryption encryption) const override {
+        if (refusedPassword && typed.View() == *refusedPassword && encryption == refusedFor) return {std::nullopt, refusal};
+        return {Secret(typed.View()), {}};
     }
 
-    std::vector<ZipJob> jobs;
+    std::vector<Job> jobs;
     int abandoned = 0;
     ZipOutcome outcome{true, ""};
     std::function<void()> during;

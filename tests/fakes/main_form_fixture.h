@@ -1,6 +1,6 @@
 #pragma once
 // A main window on fakes: every control and platform service in memory.
-#include <map>
+#include <vector>
 
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_mapi.h"
@@ -12,17 +12,15 @@
 
 namespace pakto::fakes {
 
-struct MainFormFixture {
+// First, so that the controls made from the design can write to it.
+struct JournalFirst {
     Journal journal;
-    FakeFormWindow window{journal};
-    FakeListBox ListBox{&journal};
-    FakeButton btn_Close, btn_Mail, btn_Archive, btn_Delete, btn_Clear, btn_About;
-    FakePanel Panel;
-    FakeCheckBox cbx_AutoClose, cbx_DeleteArchive, cbx_AlwaysVisible, cbx_Passwort, cbx_DynArcName;
-    FakeDropDownList cmb_Accounts;
-    FakeEdit edt_Archive, edt_Passwort;
-    FakeLabel lbl_Status;
+};
 
+// The designed controls are the fixture's own members (ListBox, btn_Mail, edt_Passwort...), as
+// their fakes.
+struct MainFormFixture : JournalFirst, FakeControlsById, MainFormControlSet<AsFake> {
+    FakeFormWindow window{journal};
     FakeProfileReader profile{journal};
     FakeFileSystem files;
     FakeProcess process;
@@ -38,42 +36,14 @@ struct MainFormFixture {
     FakeSimpleMapi mapi{journal};
     ProcessValues values;
 
-    TfrmMain form{window,
-                  MainFormControls{ListBox, ZipMaster, btn_Close, btn_Mail, btn_Archive, btn_Delete, btn_Clear, Panel,
-                                   cbx_AutoClose, cmb_Accounts, edt_Archive, cbx_DeleteArchive, lbl_Status,
-                                   cbx_AlwaysVisible, btn_About, cbx_Passwort, edt_Passwort, cbx_DynArcName},
+    TfrmMain form{window, MainFormControls{*this, ZipMaster},
                   Services{profile, files, process, application, dialogs, clock, tray, registry, launcher,
                            windowFinder, waiter, mapi},
                   values};
 
     static constexpr const char* kIniPath = "C:\\Programme\\Pakto\\Pakto.ini";
 
-    MainFormFixture() {
-        // As the real window creates its controls: from the design, before the settings are applied.
-        const std::map<int, IControl*> controls{
-            {kIdListBox, &ListBox},         {kIdBtnClose, &btn_Close},
-            {kIdBtnMail, &btn_Mail},        {kIdBtnArchive, &btn_Archive},
-            {kIdBtnDelete, &btn_Delete},    {kIdBtnClear, &btn_Clear},
-            {kIdPanel, &Panel},             {kIdCbxAutoClose, &cbx_AutoClose},
-            {kIdCmbAccounts, &cmb_Accounts}, {kIdEdtArchive, &edt_Archive},
-            {kIdCbxDeleteArchive, &cbx_DeleteArchive}, {kIdCbxAlwaysVisible, &cbx_AlwaysVisible},
-            {kIdBtnAbout, &btn_About},      {kIdCbxPasswort, &cbx_Passwort},
-            {kIdEdtPasswort, &edt_Passwort}, {kIdCbxDynArcName, &cbx_DynArcName}};
-        const std::map<int, FakeCheckBox*> boxes{{kIdCbxAutoClose, &cbx_AutoClose},
-                                                 {kIdCbxDeleteArchive, &cbx_DeleteArchive},
-                                                 {kIdCbxAlwaysVisible, &cbx_AlwaysVisible},
-                                                 {kIdCbxPasswort, &cbx_Passwort},
-                                                 {kIdCbxDynArcName, &cbx_DynArcName}};
-        const std::map<int, FakeEdit*> edits{{kIdEdtArchive, &edt_Archive}, {kIdEdtPasswort, &edt_Passwort}};
-        for (const auto& design : MainFormDesign().controls) {
-            if (const auto control = controls.find(design.id); control != controls.end()) {
-                control->second->SetEnabled(design.enabled);
-            }
-            if (const auto box = boxes.find(design.id); box != boxes.end()) box->second->SetChecked(design.checked);
-            if (const auto edit = edits.find(design.id); edit != edits.end()) {
-                edit->second->SetColour(design.background);
-            }
-        }
+    MainFormFixture() : FakeControlsById(MainFormDesign(), journal), MainFormControlSet(static_cast<FakeControlsById&>(*this)) {
         // A job that succeeds leaves a new file at the archive path.
         ZipMaster.write = [this](const std::string& path) { files.Write(path); };
     }

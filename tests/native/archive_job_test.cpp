@@ -102,7 +102,7 @@ TEST_F(ArchiveJobTest, HandsTheEngineTheListAndSettingsAndEnablesNeueMail) {
     form.btn_ArchiveClick();
 
     ASSERT_EQ(ZipMaster.jobs.size(), 1u);
-    const ZipJob& job = ZipMaster.jobs[0];
+    const auto& job = ZipMaster.jobs[0];
     EXPECT_EQ(job.archivePath, "C:\\Temp\\files.zip");
     EXPECT_EQ(job.files, (std::vector<std::string>{"D:\\Texte\\Bericht.doc", "D:\\Texte\\Bericht.doc",
                                                    "D:\\Texte\\Tabelle.xls"}));

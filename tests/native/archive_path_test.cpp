@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "archive/archive_path.h"
+#include "ui/archive_path.h"
 
 namespace pakto {
 namespace {

@@ -185,7 +185,7 @@ TEST(ZipEngineChangeTest, ARewriteWithItsWriteTimePutBackFailsTheJob) {
             return file;
         }
         std::uint64_t Size(const std::string& path) override { return real_->Size(path); }
-        std::optional<zip::FileIdentity> Identity(const std::string& path) override { return real_->Identity(path); }
+        std::optional<FileIdentity> Identity(const std::string& path) override { return real_->Identity(path); }
 
     private:
         std::unique_ptr<zip::IInputSource> real_ = zip::MakeFileSource();

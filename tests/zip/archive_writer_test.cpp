@@ -50,7 +50,7 @@ MemoryFile File(std::vector<std::uint8_t> data, std::uint8_t attributes = 0) {
 
 class WriterTest : public ::testing::Test {
 protected:
-    Result Write(const std::vector<std::string>& files, Options options = {}) {
+    Result Write(const std::vector<std::string>& files, const Options& options = {}) {
         output = MemoryOutput{};
         return WriteArchiveTo(output, "out.zip", source, files, options);
     }
@@ -101,7 +101,7 @@ TEST_F(WriterTest, EntryThatDeflateDoesNotShrinkIsRewrittenStored) {
     for (const auto& password : {std::optional<std::string>{}, std::optional<std::string>{"pw"}}) {
         Options options;
         options.level = 1;
-        options.password = password;
+        if (password) options.password = Secret(*password);
         ASSERT_TRUE(Write({"/teils.bin", "/danach.txt"}, options).ok);
         const auto archive = Parse(output.bytes);
         ASSERT_EQ(archive.entries.size(), 2u);
@@ -206,7 +206,7 @@ TEST_F(WriterTest, AesEntriesDecryptWithKeysFromTheirSalt) {
     source.files["/b.png"] = File(Text(5000));
     source.files["/e"] = File({});
     Options options;
-    options.password = "Geheim!";
+    options.password = Secret("Geheim!");
     const std::vector<std::string> files{"/a.txt", "/b.png", "/e"};
     ASSERT_TRUE(Write(files, options).ok);
     const auto archive = Parse(output.bytes);
@@ -286,22 +286,24 @@ TEST_F(WriterTest, FailuresNameTheFileAndCause) {
     source.files["/waechst2.txt"].growBy = 1;
     struct Case {
         std::string file, cause;
-        Options options;
+        bool zipCrypto = false;
     };
-    Options zipCrypto;
-    zipCrypto.password = "x";
-    zipCrypto.encryption = Encryption::ZipCrypto;
     const Case cases[] = {
-        {"/fehlt.txt", "No such file or directory", {}},
-        {"/ordner", "Is a directory", {}},
-        {"/kaputt.txt", "Input/output error", {}},
-        {"/kaputt.txt", "Input/output error", zipCrypto},
-        {"/waechst.txt", "geändert", {}},
-        {"/waechst2.txt", "geändert", {}},
-        {"/waechst2.txt", "geändert", zipCrypto},
+        {"/fehlt.txt", "No such file or directory"},
+        {"/ordner", "Is a directory"},
+        {"/kaputt.txt", "Input/output error"},
+        {"/kaputt.txt", "Input/output error", true},
+        {"/waechst.txt", "geändert"},
+        {"/waechst2.txt", "geändert"},
+        {"/waechst2.txt", "geändert", true},
     };
     for (const auto& c : cases) {
-        const auto result = Write({"/ok.txt", c.file}, c.options);
+        Options options;
+        if (c.zipCrypto) {
+            options.password = Secret("x");
+            options.encryption = Encryption::ZipCrypto;
+        }
+        const auto result = Write({"/ok.txt", c.file}, options);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.file, c.file);
         EXPECT_EQ(result.message.rfind("Die Datei \"" + c.file + "\" konnte nicht gelesen werden: ", 0), 0u)
@@ -369,7 +371,7 @@ TEST_F(WriterTest, AesPasswordsOver99BytesAreRefused) {
     for (const auto& c : {Case{99, Encryption::Aes256, false}, Case{100, Encryption::Aes256, true},
                           Case{400, Encryption::Aes256, true}, Case{400, Encryption::ZipCrypto, false}}) {
         Options options;
-        options.password = std::string(c.length, 'p');
+        options.password = Secret(std::string(c.length, 'p'));
         options.encryption = c.encryption;
         const auto result = Write({"/a.txt"}, options);
         EXPECT_EQ(result.ok, !c.refused) << c.length;

@@ -133,7 +133,7 @@ FaultCase BadName(std::string test, std::string name, std::string message) {
 
 Options WithPassword(std::string password) {
     Options options;
-    options.password = std::move(password);
+    options.password = Secret(std::move(password));
     return options;
 }
 
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                       Options options;
                       options.threads = 200;
-                      return Request{"out/x.zip", {"in/a.txt", "in/b.txt"}, options};
+                      return Request{"out/x.zip", {"in/a.txt", "in/b.txt"}, std::move(options)};
                   },
                   false, "out/x.zip", "Es konnte kein Thread zum Packen gestartet werden", true},
         // "x:" read as a drive letter leaves no name; the colon is part of "./x:"

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "common/secret.h"
 #include "platform/win32/text.h"
 
 namespace pakto::win32 {
@@ -13,10 +12,7 @@ std::string ControlText(HWND window) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
     const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
     text.resize(static_cast<std::size_t>(length));
-    std::string result = Narrow(text);
-    // the password field is read this way too
-    WipeSecret(text);
-    return result;
+    return Narrow(text);
 }
 
 void SetControlText(HWND window, const std::string& text) {
@@ -44,15 +40,18 @@ void SetEditColour(HWND edit, Colour colour) {
     InvalidateRect(edit, nullptr, TRUE);
 }
 
-void Edit::SetColour(Colour colour) {
-    SetEditColour(window_, colour);
-}
-
-HBRUSH Edit::Background(HDC dc) const {
-    const auto colour = static_cast<Colour>(GetWindowLongPtrW(window_, GWLP_USERDATA));
+HBRUSH EditBackground(HWND edit, HDC dc) {
+    const auto colour = static_cast<Colour>(GetWindowLongPtrW(edit, GWLP_USERDATA));
     const int index = colour == Colour::ButtonFace ? COLOR_BTNFACE : COLOR_WINDOW;
     SetBkColor(dc, GetSysColor(index));
     return GetSysColorBrush(index);
+}
+
+Secret PasswordEdit::Password() const {
+    auto wide = WideSecret::OfLength(static_cast<std::size_t>(GetWindowTextLengthW(window_)) + 1);
+    const int length = GetWindowTextW(window_, wide.Data(), static_cast<int>(wide.Size()));
+    wide.Truncate(static_cast<std::size_t>(length));
+    return Secret(Narrow(wide.View()));
 }
 
 int ListBox::Count() const {

@@ -40,19 +40,31 @@ public:
     void SetChecked(bool checked) override;
 };
 
-class Edit : public WindowControl<IEdit> {
-public:
-    using WindowControl::WindowControl;
-    std::string Text() const override { return ControlText(window_); }
-    void SetText(const std::string& text) override { SetControlText(window_, text); }
-    // Kept in the window, which is created with its designed colour.
-    void SetColour(Colour colour) override;
-    // The background brush for WM_CTLCOLOREDIT / WM_CTLCOLORSTATIC.
-    HBRUSH Background(HDC dc) const;
-};
-
 // An edit field's background colour as its window holds it.
 void SetEditColour(HWND edit, Colour colour);
+// The background brush for WM_CTLCOLOREDIT / WM_CTLCOLORSTATIC.
+HBRUSH EditBackground(HWND edit, HDC dc);
+
+template <class Interface>
+class EditWindow : public WindowControl<Interface> {
+public:
+    using WindowControl<Interface>::WindowControl;
+    // Kept in the window, which is created with its designed colour.
+    void SetColour(Colour colour) override { SetEditColour(this->window_, colour); }
+};
+
+class Edit : public EditWindow<IEdit> {
+public:
+    using EditWindow::EditWindow;
+    std::string Text() const override { return ControlText(window_); }
+    void SetText(const std::string& text) override { SetControlText(window_, text); }
+};
+
+class PasswordEdit : public EditWindow<IPasswordEdit> {
+public:
+    using EditWindow::EditWindow;
+    Secret Password() const override;
+};
 
 class ListBox : public WindowControl<IListBox> {
 public:

@@ -260,4 +260,39 @@ void DesignedControls::Layout(UINT dpi) {
     ownFonts_ = std::move(ownFonts);
 }
 
+ControlsById::ControlsById(const FormDesign& design, const DesignedControls& windows) {
+    for (const ControlDesign& control : design.controls) {
+        if (control.kind == ControlKind::Bevel) continue;  // only drawn
+        const HWND window = windows[control.id];
+        switch (control.kind) {
+        case ControlKind::ListBox:
+            controls_[control.id] = std::make_unique<win32::ListBox>(window);
+            break;
+        case ControlKind::Button:
+            controls_[control.id] = std::make_unique<Button>(window);
+            break;
+        case ControlKind::CheckBox:
+            controls_[control.id] = std::make_unique<CheckBox>(window);
+            break;
+        case ControlKind::Edit:
+            controls_[control.id] = std::make_unique<Edit>(window);
+            break;
+        case ControlKind::PasswordEdit:
+            controls_[control.id] = std::make_unique<PasswordEdit>(window);
+            break;
+        case ControlKind::DropDownList:
+            controls_[control.id] = std::make_unique<DropDownList>(window);
+            break;
+        case ControlKind::Panel:
+            controls_[control.id] = std::make_unique<win32::Panel>(window);
+            break;
+        case ControlKind::Label:
+            labels_[control.id] = std::make_unique<win32::Label>(window);
+            break;
+        case ControlKind::Bevel:
+            break;
+        }
+    }
+}
+
 }  // namespace pakto::win32

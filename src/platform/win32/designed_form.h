@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/form_design.h"
+#include "platform/win32/controls.h"
 #include "platform/win32/handles.h"
 
 namespace pakto::win32 {
@@ -42,6 +44,18 @@ private:
     UniqueFont font_;
     std::vector<UniqueFont> ownFonts_;
     UINT dpi_ = 96;
+};
+
+// The control objects on a designed form's windows, made by each control's kind.
+class ControlsById : public IControlsById {
+public:
+    ControlsById(const FormDesign& design, const DesignedControls& windows);
+    IControl& Control(int id) override { return *controls_.at(id); }
+    ILabel& Label(int id) override { return *labels_.at(id); }
+
+private:
+    std::map<int, std::unique_ptr<IControl>> controls_;
+    std::map<int, std::unique_ptr<ILabel>> labels_;
 };
 
 }  // namespace pakto::win32

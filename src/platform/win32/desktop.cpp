@@ -42,7 +42,7 @@ std::vector<WindowId> WindowFinder::VisibleTopLevel() const {
 namespace {
 
 // The executable file a process runs; empty when the process cannot be asked.
-std::optional<zip::FileIdentity> ImageOf(DWORD processId) {
+std::optional<FileIdentity> ImageOf(DWORD processId) {
     const UniqueHandle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId)};
     if (!process) return std::nullopt;
     std::wstring image(32768, L'\0');

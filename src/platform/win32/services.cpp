@@ -42,7 +42,7 @@ void FileSystem::RemoveFile(const std::string& path) {
     ::DeleteFileW(Widen(path).c_str());
 }
 
-std::optional<zip::FileIdentity> FileSystem::IdentityOf(const std::string& path) const {
+std::optional<FileIdentity> FileSystem::IdentityOf(const std::string& path) const {
     return zip::IdentifyFile(path);
 }
 

@@ -20,7 +20,7 @@ public:
     bool FileExists(const std::string& path) const override;
     bool DirectoryExists(const std::string& path) const override;
     void RemoveFile(const std::string& path) override;
-    std::optional<zip::FileIdentity> IdentityOf(const std::string& path) const override;
+    std::optional<FileIdentity> IdentityOf(const std::string& path) const override;
     std::string TempDirectory() const override;
     std::optional<std::string> ReadContents(const std::string& path, std::size_t limit) const override;
 };

@@ -29,44 +29,13 @@ UINT TaskbarCreatedMessage() {
 
 }  // namespace
 
-struct MainWindow::Controls {
-    Controls(const DesignedControls& d, IZipEngine& zipEngine)
-        : ListBox(d[kIdListBox]), ZipMaster(zipEngine), btn_Close(d[kIdBtnClose]), btn_Mail(d[kIdBtnMail]),
-          btn_Archive(d[kIdBtnArchive]), btn_Delete(d[kIdBtnDelete]), btn_Clear(d[kIdBtnClear]),
-          Panel(d[kIdPanel]), cbx_AutoClose(d[kIdCbxAutoClose]), cmb_Accounts(d[kIdCmbAccounts]),
-          edt_Archive(d[kIdEdtArchive]), cbx_DeleteArchive(d[kIdCbxDeleteArchive]), lbl_Status(d[kIdLblStatus]),
-          cbx_AlwaysVisible(d[kIdCbxAlwaysVisible]), btn_About(d[kIdBtnAbout]), cbx_Passwort(d[kIdCbxPasswort]),
-          edt_Passwort(d[kIdEdtPasswort]), cbx_DynArcName(d[kIdCbxDynArcName]) {}
-
-    MainFormControls ForForm() {
-        return {ListBox,       ZipMaster,         btn_Close,         btn_Mail,     btn_Archive,       btn_Delete,   btn_Clear,
-                Panel,         cbx_AutoClose,     cmb_Accounts, edt_Archive,       cbx_DeleteArchive,
-                lbl_Status,    cbx_AlwaysVisible, btn_About,    cbx_Passwort,      edt_Passwort, cbx_DynArcName};
-    }
-
-    win32::ListBox ListBox;
-    IZipEngine& ZipMaster;
-    Button btn_Close, btn_Mail, btn_Archive, btn_Delete, btn_Clear;
-    win32::Panel Panel;
-    CheckBox cbx_AutoClose;
-    DropDownList cmb_Accounts;
-    Edit edt_Archive;
-    CheckBox cbx_DeleteArchive;
-    Label lbl_Status;
-    CheckBox cbx_AlwaysVisible;
-    Button btn_About;
-    CheckBox cbx_Passwort;
-    Edit edt_Passwort;
-    CheckBox cbx_DynArcName;
-};
-
 MainWindow::MainWindow(Application& application, Services services, IZipEngine& zipEngine, ProcessValues& values)
     : DesignedWindow(MainFormDesign(), {kClassName, kStyle, kExStyle, true}, nullptr,
                      MainFormDesign().left, MainFormDesign().top, services.dialogs),
       application_(application), services_(services) {
-    controls_ = std::make_unique<Controls>(Designed(), zipEngine);
-    SetWindowSubclass(controls_->ListBox.Window(), ListBoxProc, 0, reinterpret_cast<DWORD_PTR>(this));
-    form_ = std::make_unique<TfrmMain>(AsFormWindow(), controls_->ForForm(), services_, values);
+    controls_ = std::make_unique<ControlsById>(MainFormDesign(), Designed());
+    SetWindowSubclass(Designed()[kIdListBox], ListBoxProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    form_ = std::make_unique<TfrmMain>(AsFormWindow(), MainFormControls{*controls_, zipEngine}, services_, values);
     application_.SetMainWindow(Window());
     // A request may come while the creation's error box is shown: it waits for the loop.
     form_->HandlerStarted();
@@ -100,7 +69,7 @@ LRESULT CALLBACK MainWindow::ListBoxProc(HWND window, UINT message, WPARAM wPara
     // the Delete key does what "Datei löschen" does, and only when that button could be clicked
     if (message == WM_KEYDOWN && wParam == VK_DELETE) {
         auto* mainWindow = reinterpret_cast<MainWindow*>(self);
-        if (IsWindowEnabled(mainWindow->controls_->btn_Delete.Window())) {
+        if (IsWindowEnabled(mainWindow->Designed()[kIdBtnDelete])) {
             mainWindow->Guarded([mainWindow] { mainWindow->form_->btn_DeleteClick(); });
         }
         return 0;
@@ -163,8 +132,8 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_CTLCOLORSTATIC: {
         const auto control = reinterpret_cast<HWND>(lParam);
         const auto dc = reinterpret_cast<HDC>(wParam);
-        for (const Edit* edit : {&controls_->edt_Archive, &controls_->edt_Passwort}) {
-            if (edit->Window() == control) return reinterpret_cast<LRESULT>(edit->Background(dc));
+        for (const int edit : {kIdEdtArchive, kIdEdtPasswort}) {
+            if (Designed()[edit] == control) return reinterpret_cast<LRESULT>(EditBackground(control, dc));
         }
         break;
     }

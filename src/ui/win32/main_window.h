@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/win32/application.h"
-#include "platform/win32/controls.h"
+#include "platform/win32/designed_form.h"
 #include "ui/main_form.h"
 #include "ui/win32/designed_window.h"
 
@@ -29,8 +29,6 @@ private:
     bool ReadyForMessages() const override { return form_ != nullptr; }
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    struct Controls;
-
     // The list box takes the drops; the form handles them.
     static LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                         DWORD_PTR self);
@@ -44,7 +42,7 @@ private:
 
     Application& application_;
     Services services_;
-    std::unique_ptr<Controls> controls_;
+    std::unique_ptr<ControlsById> controls_;
     std::unique_ptr<TfrmMain> form_;
 };
 

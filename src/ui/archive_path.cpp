@@ -1,4 +1,4 @@
-#include "archive/archive_path.h"
+#include "ui/archive_path.h"
 
 namespace pakto {
 

@@ -1,5 +1,5 @@
 #pragma once
-// How the archive job reads and forms archive paths. A path's parts are split at "\" and ":".
+// The rules of the archive field: how the window reads and forms archive paths. A path's parts are split at "\" and ":".
 #include <string>
 
 namespace pakto {
