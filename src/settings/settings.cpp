@@ -11,10 +11,6 @@ std::int32_t ReadInteger(const IProfileReader& reader, const std::string& path,
     return ParseIniInteger(reader.ReadString(path, section, key, "")).value_or(fallback);
 }
 
-std::string Read(const IProfileReader& reader, const std::string& path, const char* key) {
-    return ReadIniString(reader, path, kSettingsSection, key);
-}
-
 }  // namespace
 
 std::int32_t ReadIniInteger(const IProfileReader& reader, const std::string& path,
@@ -38,16 +34,14 @@ std::string GetTempDir(const IFileSystem& files) {
 
 int WindowSettings::Left() const { return ReadIniInteger(reader_, path_, kSettingsSection, "FensterX"); }
 int WindowSettings::Top() const { return ReadIniInteger(reader_, path_, kSettingsSection, "FensterY"); }
-std::string WindowSettings::ArchivePath() const { return Read(reader_, path_, "Archiv"); }
-bool WindowSettings::DeleteArchive() const { return Flag("Loeschen"); }
-bool WindowSettings::AutoClose() const { return Flag("Beenden"); }
-bool WindowSettings::AlwaysVisible() const { return Flag("Vordergrund"); }
-bool WindowSettings::DynamicArchiveName() const { return Flag("DynamischesArchiv"); }
-bool WindowSettings::StartHidden() const { return Read(reader_, path_, "Minimiert") == "1"; }
-
-bool WindowSettings::Flag(const char* key) const {
-    return ReadIniBool(reader_, path_, kSettingsSection, key);
+std::string WindowSettings::ArchivePath() const { return ReadIniString(reader_, path_, kSettingsSection, "Archiv"); }
+bool WindowSettings::DeleteArchive() const { return ReadIniBool(reader_, path_, kSettingsSection, "Loeschen"); }
+bool WindowSettings::AutoClose() const { return ReadIniBool(reader_, path_, kSettingsSection, "Beenden"); }
+bool WindowSettings::AlwaysVisible() const { return ReadIniBool(reader_, path_, kSettingsSection, "Vordergrund"); }
+bool WindowSettings::DynamicArchiveName() const {
+    return ReadIniBool(reader_, path_, kSettingsSection, "DynamischesArchiv");
 }
+bool WindowSettings::StartHidden() const { return ReadIniString(reader_, path_, kSettingsSection, "Minimiert") == "1"; }
 
 JobOptions ReadJobOptions(const IProfileReader& reader, const std::string& iniPath) {
     JobOptions options;
@@ -57,17 +51,17 @@ JobOptions ReadJobOptions(const IProfileReader& reader, const std::string& iniPa
 }
 
 zip::Encryption ReadEncryption(const IProfileReader& reader, const std::string& iniPath) {
-    return EqualsIgnoringAsciiCase(Read(reader, iniPath, "Verschluesselung"), "ZipCrypto") ? zip::Encryption::ZipCrypto
-                                                                                           : zip::Encryption::Aes256;
+    const std::string chosen = ReadIniString(reader, iniPath, kSettingsSection, "Verschluesselung");
+    return EqualsIgnoringAsciiCase(chosen, "ZipCrypto") ? zip::Encryption::ZipCrypto : zip::Encryption::Aes256;
 }
 
 std::string ReadEditorTitle(const IProfileReader& reader, const std::string& iniPath) {
-    return Read(reader, iniPath, "EditorTitel");
+    return ReadIniString(reader, iniPath, kSettingsSection, "EditorTitel");
 }
 
 MailProgram ReadMailProgram(const IProfileReader& reader, const std::string& iniPath) {
-    return EqualsIgnoringAsciiCase(Read(reader, iniPath, "Mailprogramm"), "MAPI") ? MailProgram::Mapi
-                                                                                 : MailProgram::TheBat;
+    const std::string chosen = ReadIniString(reader, iniPath, kSettingsSection, "Mailprogramm");
+    return EqualsIgnoringAsciiCase(chosen, "MAPI") ? MailProgram::Mapi : MailProgram::TheBat;
 }
 
 }  // namespace pakto

@@ -39,8 +39,6 @@ public:
     bool StartHidden() const;
 
 private:
-    bool Flag(const char* key) const;
-
     const IProfileReader& reader_;
     std::string path_;
 };
