@@ -1,4 +1,4 @@
-// Key material must be wiped before its memory goes back to the allocator: every block freed while
+// Key material and passwords must be wiped before their memory goes back to the allocator: every block
 // a watch runs is searched for bytes of the key stream.
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/secret.h"
 #include "zip/crypto.h"
 
 namespace {
@@ -65,6 +66,36 @@ TEST(SecretWipe, KeyStreamIsWipedWhenItsBufferGrowsAndWhenTheCipherGoes) {
     }
     watching = false;
     EXPECT_EQ(found.load(), 0) << "key stream left in freed memory";
+}
+
+// A password must be in no block freed, however the secret holding it grows, moves, is replaced and
+// goes; a short one moved out leaves nothing in the moved-from object either.
+TEST(SecretWipe, PasswordIsWipedWhenItGrowsMovesIsReplacedAndGoes) {
+    const std::string text(100, 'g');  // grows past one heap buffer when appended a character at a time
+    const std::string_view start = "Geheim-Passwort!";
+    std::copy(start.begin(), start.end(), patterns[0].begin());
+    patternCount = 1;
+    found = 0;
+    watching = true;
+    {
+        Secret grown;
+        for (const char c : start) grown.Append(c);
+        for (const char c : text) grown.Append(c);
+        Secret moved(std::move(grown));
+        Secret replaced;
+        for (const char c : start) replaced.Append(c);
+        replaced = std::move(moved);
+        Secret taken;
+        taken = std::move(replaced);
+    }
+    watching = false;
+    EXPECT_EQ(found.load(), 0) << "password left in freed memory";
+
+    Secret small(std::string("kurz-geheim"));
+    const Secret taker(std::move(small));
+    EXPECT_EQ(taker.View(), "kurz-geheim");
+    // a move may zero the first character only
+    EXPECT_EQ(memmem(&small, sizeof small, "geheim", 6), nullptr) << "left in the moved-from secret";
 }
 
 }  // namespace
