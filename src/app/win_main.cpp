@@ -18,7 +18,7 @@
 #include "platform/win32/taskbar_progress.h"
 #include "platform/win32/tray.h"
 #include "settings/settings_file.h"
-#include "ui/messages.h"
+#include "ui/error_box_text.h"
 #include "ui/win32/about_window.h"
 #include "ui/win32/main_window.h"
 #include "zip/platform.h"

@@ -1,4 +1,4 @@
-#include "ui/messages.h"
+#include "ui/error_box_text.h"
 
 namespace pakto {
 

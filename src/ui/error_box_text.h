@@ -1,5 +1,5 @@
 #pragma once
-// Small rules about the program's texts (the texts themselves: common/messages.h).
+// What the application error box says of an error (the texts themselves: common/messages.h).
 #include <exception>
 #include <string>
 

@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "ui/version_string.h"
-#include "settings/settings.h"
 #include "common/ascii.h"
-#include "ui/messages.h"
+#include "settings/settings.h"
+#include "ui/error_box_text.h"
+#include "ui/version_string.h"
 
 namespace pakto {
 namespace {

@@ -3,7 +3,7 @@
 #include "ui/version_string.h"
 #include "fakes/fake_platform.h"
 #include "project_version.h"
-#include "ui/messages.h"
+#include "ui/error_box_text.h"
 
 namespace pakto {
 namespace {

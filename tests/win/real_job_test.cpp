@@ -21,7 +21,7 @@
 #include "platform/win32/services.h"
 #include "platform/win32/taskbar_progress.h"
 #include "ui/main_form_design.h"
-#include "ui/messages.h"
+#include "ui/error_box_text.h"
 #include "ui/win32/main_window.h"
 #include "win_test_support.h"
 #include "zip/platform.h"

@@ -1,7 +1,7 @@
 #include "ui/win32/designed_window.h"
 
 #include "platform/win32/text.h"
-#include "ui/messages.h"
+#include "ui/error_box_text.h"
 
 namespace pakto::win32 {
 

@@ -7,10 +7,9 @@
 
 #include "common/scope_exit.h"
 #include "platform/win32/text.h"
-#include "ui/start_request.h"
-
+#include "ui/error_box_text.h"
 #include "ui/main_form_design.h"
-#include "ui/messages.h"
+#include "ui/start_request.h"
 
 namespace pakto::win32 {
 namespace {
