@@ -9,7 +9,6 @@
 #include "common/messages.h"
 #include "common/scope_exit.h"
 #include "zip/archive_writer.h"
-#include "zip/platform.h"
 
 namespace pakto {
 
