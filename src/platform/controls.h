@@ -36,7 +36,7 @@ public:
     virtual void SetColour(Colour colour) = 0;
 };
 
-// Its text goes out only as a secret, which wipes itself.
+// The password field: its text goes out only as a Secret, which wipes itself.
 class IPasswordEdit : public IControl {
 public:
     virtual Secret Password() const = 0;
