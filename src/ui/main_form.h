@@ -3,6 +3,7 @@
 // and platform interfaces so that it runs the same on real windows and on the test fakes.
 #include <array>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,8 +101,10 @@ private:
     std::string TimeStamp() const;
     void LeaveAlwaysOnTop();
     void DeleteWrittenArchive();
-    void EnterHandOffBusyState();
-    // "Löschen" and "Autom. beenden" once the mail program has the archive; true when the window closes.
+    // Both hand-offs: the busy state around `handOver`, which is true when the mail program has the
+    // archive; then "Löschen" and "Autom. beenden".
+    void RunHandOff(const std::function<bool()>& handOver);
+    // True when the window closes.
     bool FinishHandOff();
     // "Mailprogramm=MAPI": the default mail program in place of The Bat!'s accounts, and the
     // hand-off to it through Simple MAPI.

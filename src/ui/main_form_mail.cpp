@@ -45,28 +45,30 @@ void TfrmMain::btn_MailClick() {
         s_.dialogs.Information(kArchivePathWithQuote);
         return;
     }
-    EnterHandOffBusyState();
+    RunHandOff([&] {
+        const auto command = BuildMailClientCommand(executable, account, archive);
+        const EditorProgram editorProgram{executable, s_.windowFinder.VisibleTopLevel()};
+        s_.launcher.Launch(command.file, command.parameters);
+        s_.application.ProcessMessages();
+        // A mail client that did not start is noticed only here; the steps after still run.
+        const EditorTitle editorTitle = [this] { return ReadEditorTitle(s_.profile, values_.IniPath); };
+        if (!WaitForEditorWindow(s_, editorTitle, editorProgram)) s_.dialogs.Information(kEditorNotStarted);
+        return true;
+    });
+}
+
+void TfrmMain::RunHandOff(const std::function<bool()>& handOver) {
+    // Unless "Immer sichtbar" is ticked, the mail program's window must not open behind Pakto.
+    if (!c_.cbx_AlwaysVisible.IsChecked()) LeaveAlwaysOnTop();
+    ToggleControls();
+    window_.HoldShutdown(kShutdownHeldByHandOff);
     // Closing ends the run in the busy state; on every other way out, an exception included, the
     // controls come back.
     bool closing = false;
     const ScopeExit endBusyState{[&] {
         if (!closing) ToggleControls();
     }};
-    const auto command = BuildMailClientCommand(executable, account, archive);
-    const EditorProgram editorProgram{executable, s_.windowFinder.VisibleTopLevel()};
-    s_.launcher.Launch(command.file, command.parameters);
-    s_.application.ProcessMessages();
-    // A mail client that did not start is noticed only here; the steps after still run.
-    const EditorTitle editorTitle = [this] { return ReadEditorTitle(s_.profile, values_.IniPath); };
-    if (!WaitForEditorWindow(s_, editorTitle, editorProgram)) s_.dialogs.Information(kEditorNotStarted);
-    closing = FinishHandOff();
-}
-
-void TfrmMain::EnterHandOffBusyState() {
-    // Unless "Immer sichtbar" is ticked, the mail program's window must not open behind Pakto.
-    if (!c_.cbx_AlwaysVisible.IsChecked()) LeaveAlwaysOnTop();
-    ToggleControls();
-    window_.HoldShutdown(kShutdownHeldByHandOff);
+    if (handOver()) closing = FinishHandOff();
 }
 
 bool TfrmMain::FinishHandOff() {

@@ -2,7 +2,6 @@
 // "Mailprogramm=MAPI" in the settings file instead of The Bat!.
 #include "ui/archive_path.h"
 #include "common/messages.h"
-#include "common/scope_exit.h"
 #include "mailclient/default_mail_program.h"
 #include "mailclient/handoff.h"
 #include "ui/main_form.h"
@@ -32,24 +31,21 @@ void TfrmMain::SendWithDefaultMailProgram() {
         s_.dialogs.Information(kArchivePathNotForMailProgram);
         return;
     }
-    EnterHandOffBusyState();
-    bool closing = false;
-    const ScopeExit endBusyState{[&] {
-        if (!closing) ToggleControls();
-    }};
-    // Some mail programs keep the call until their message window closes: the window goes on
-    // answering meanwhile, in the busy state, as during a job.
-    std::uint32_t code = kMapiSuccess;
-    const std::uintptr_t parent = window_.Handle();
-    s_.application.HandleMessagesWhile(
-        [&](const IApplication::SignalFunction&) { code = s_.mapi.SendMail(parent, archive, FileNamePart(archive)); },
-        [] {});
-    if (!MailProgramTookArchive(code)) {
+    RunHandOff([&] {
+        // Some mail programs keep the call until their message window closes: the window goes on
+        // answering meanwhile, in the busy state, as during a job.
+        std::uint32_t code = kMapiSuccess;
+        const std::uintptr_t parent = window_.Handle();
+        s_.application.HandleMessagesWhile(
+            [&](const IApplication::SignalFunction&) {
+                code = s_.mapi.SendMail(parent, archive, FileNamePart(archive));
+            },
+            [] {});
+        if (MailProgramTookArchive(code)) return true;
         // The archive stays and so does Pakto, so that the user can try again.
         s_.dialogs.Information(MailProgramFailed(code));
-        return;
-    }
-    closing = FinishHandOff();
+        return false;
+    });
 }
 
 }  // namespace pakto
