@@ -37,9 +37,7 @@ MainWindow::MainWindow(Application& application, Services services, IZipEngine& 
     form_ = std::make_unique<TfrmMain>(AsFormWindow(), MainFormControls{*controls_, zipEngine}, services_, values);
     application_.SetMainWindow(Window());
     // A request may come while the creation's error box is shown: it waits for the loop.
-    form_->HandlerStarted();
-    form_->FormCreate();
-    if (form_->HandlerEnded()) PostMessageW(Window(), kHandleStartRequest, 0, 0);
+    Guarded([this] { form_->FormCreate(); });
 }
 
 bool MainWindow::OnCopyData(const COPYDATASTRUCT* data) {
