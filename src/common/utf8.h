@@ -1,6 +1,8 @@
 #pragma once
-// Encoding one code point as UTF-8 and checking UTF-8, for code that reads text without the platform.
+// Encoding one code point as UTF-8, UTF-16 as UTF-8 and checking UTF-8, for code that reads text
+// without the platform.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,27 @@ inline void AppendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+// A surrogate without its other half has no UTF-8 form.
+enum class LoneSurrogate { Replace, Refuse };
+
+// UTF-16 units as UTF-8; a lone surrogate becomes U+FFFD, or gives nothing when refused.
+inline std::optional<std::string> Utf16ToUtf8(std::u16string_view units, LoneSurrogate lone) {
+    std::string out;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char32_t unit = units[i];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00));
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            if (lone == LoneSurrogate::Refuse) return std::nullopt;
+            AppendUtf8(out, 0xFFFD);
+        } else {
+            AppendUtf8(out, unit);
+        }
+    }
+    return out;
 }
 
 // The length of the well-formed UTF-8 sequence that starts at `at`, or 0 when none does (a stray or

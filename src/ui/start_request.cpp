@@ -10,24 +10,10 @@ void Put(std::vector<std::uint8_t>& out, std::uint16_t unit) {
     out.push_back(static_cast<std::uint8_t>(unit >> 8));
 }
 
-bool IsHighSurrogate(std::uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(std::uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 // The UTF-8 form of one path's units; empty when they are not valid UTF-16 or hold a zero.
-std::optional<std::string> PathFromUnits(std::span<const std::uint16_t> units) {
-    std::string path;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const std::uint16_t unit = units[i];
-        if (unit == 0 || IsLowSurrogate(unit)) return std::nullopt;
-        if (!IsHighSurrogate(unit)) {
-            AppendUtf8(path, unit);
-            continue;
-        }
-        if (i + 1 == units.size() || !IsLowSurrogate(units[i + 1])) return std::nullopt;
-        const char32_t low = units[++i];
-        AppendUtf8(path, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00));
-    }
-    return path;
+std::optional<std::string> PathFromUnits(std::u16string_view units) {
+    if (units.find(u'\0') != std::u16string_view::npos) return std::nullopt;
+    return Utf16ToUtf8(units, LoneSurrogate::Refuse);
 }
 
 }  // namespace
@@ -45,19 +31,19 @@ std::vector<std::uint8_t> EncodeStartRequest(bool autoRun, const std::vector<std
 
 std::optional<StartRequest> ParseStartRequest(std::span<const std::uint8_t> payload) {
     if (payload.size() < 4 || payload.size() % 2 != 0 || payload.size() > kMaxStartRequestBytes) return std::nullopt;
-    std::vector<std::uint16_t> units(payload.size() / 2);
+    std::u16string units(payload.size() / 2, u'\0');
     for (std::size_t i = 0; i < units.size(); ++i) {
-        units[i] = static_cast<std::uint16_t>(payload[2 * i] | (payload[2 * i + 1] << 8));
+        units[i] = static_cast<char16_t>(payload[2 * i] | (payload[2 * i + 1] << 8));
     }
     if (units[0] != kStartRequestVersion || (units[1] & ~kStartRequestAutoRun) != 0) return std::nullopt;
     StartRequest request;
     request.autoRun = units[1] == kStartRequestAutoRun;
-    const std::span<const std::uint16_t> all{units};
+    const std::u16string_view all{units};
     for (std::size_t at = 2; at < units.size();) {
         const std::size_t length = units[at++];
         if (length == 0 || length > kMaxStartRequestPathLength || length > units.size() - at) return std::nullopt;
         if (request.paths.size() == kMaxStartRequestPaths) return std::nullopt;
-        auto path = PathFromUnits(all.subspan(at, length));
+        auto path = PathFromUnits(all.substr(at, length));
         if (!path) return std::nullopt;
         request.paths.push_back(std::move(*path));
         at += length;
