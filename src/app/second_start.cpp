@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/handles.h"
-#include "platform/win32/text.h"
 #include "common/ascii.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/services.h"
+#include "platform/win32/text.h"
 #include "ui/start_request.h"
 #include "ui/win32/main_window.h"
 
@@ -29,11 +30,6 @@ std::vector<std::wstring> CommandLineArguments() {
     return result;
 }
 
-bool IsFile(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Relative to this process's current directory, which the running Pakto does not share.
 std::wstring FullPath(const std::wstring& path) {
     const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -51,7 +47,7 @@ std::vector<std::uint8_t> RequestFromArguments() {
     if (!arguments.empty() && AsciiLower(Narrow(arguments.front())) == "auto") {
         autoRun = true;
         // "auto" is a file as well only where such a file exists.
-        if (!IsFile(arguments.front())) arguments.erase(arguments.begin());
+        if (!FileSystem{}.FileExists(Narrow(arguments.front()))) arguments.erase(arguments.begin());
     }
     std::vector<std::u16string> paths;
     for (const auto& argument : arguments) {

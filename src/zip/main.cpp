@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/messages.h"
 #include "common/secret.h"
 #include "zip/archive_writer.h"
@@ -139,11 +140,7 @@ bool IsZipStart(const std::string& start) {
 }
 
 bool HasZipSuffix(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string suffix = path.substr(path.size() - 4);
-    for (char& c : suffix)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return suffix == ".zip";
+    return path.size() >= 4 && pakto::EqualsIgnoringAsciiCase(std::string_view(path).substr(path.size() - 4), ".zip");
 }
 
 // A forgotten archive name makes the first file the archive: without --force only a zip archive may
