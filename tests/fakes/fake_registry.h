@@ -33,8 +33,18 @@ inline std::vector<std::uint8_t> Utf16Bytes(const std::string& utf8) {
     return out;
 }
 
+inline constexpr const char* kTheBatKey = "Software\\RIT\\The Bat!";
+inline constexpr const char* kTheBatDepot = "Software\\RIT\\The Bat!\\Users Depot";
+
 class FakeRegistry : public IRegistry {
 public:
+    // The Bat! installed at `executable`, with the one account `account`.
+    void RegisterTheBat(const std::string& executable, const std::string& account) {
+        SetText(kTheBatKey, "EXE path", executable);
+        SetDword(kTheBatDepot, "Count", 1);
+        SetText(kTheBatDepot, "User #1", account);
+    }
+
     struct Value {
         RegistryType type;
         std::vector<std::uint8_t> data;

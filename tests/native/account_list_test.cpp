@@ -13,7 +13,7 @@ using fakes::FakeDropDownList;
 using fakes::FakeRegistry;
 using Entries = std::vector<std::string>;
 
-constexpr const char* kDepot = "Software\\RIT\\The Bat!\\Users Depot";
+using fakes::kTheBatDepot;
 
 struct Accounts {
     FakeRegistry registry;
@@ -21,15 +21,15 @@ struct Accounts {
     std::string error;
 
     Accounts& Count(std::int32_t count) {
-        registry.SetDword(kDepot, "Count", count);
+        registry.SetDword(kTheBatDepot, "Count", count);
         return *this;
     }
     Accounts& User(int n, const std::string& name) {
-        registry.SetText(kDepot, "User #" + std::to_string(n), name);
+        registry.SetText(kTheBatDepot, "User #" + std::to_string(n), name);
         return *this;
     }
     Accounts& Default(const std::string& name) {
-        registry.SetText(kDepot, "Default", name);
+        registry.SetText(kTheBatDepot, "Default", name);
         return *this;
     }
     Accounts& Fill() {
@@ -78,7 +78,7 @@ TEST(AccountListTest, ListsEveryNumberAndSelectsTheLastEntryEqualToDefaultElseTh
 TEST(AccountListTest, NamesAreTakenVerbatim) {
     Accounts accounts;
     accounts.Count(2).User(2, "Büro").Default("Büro");
-    accounts.registry.SetText(kDepot, "User #1", "%USERNAME%", RegistryType::ExpandString);
+    accounts.registry.SetText(kTheBatDepot, "User #1", "%USERNAME%", RegistryType::ExpandString);
     accounts.Fill();
     EXPECT_EQ(accounts.list.items(), (Entries{"%USERNAME%", "Büro"}));
     EXPECT_EQ(accounts.list.Text(), "Büro");
@@ -99,10 +99,10 @@ TEST(AccountListTest, AFailedReadKeepsWhatWasAddedSelectsNothingAndClosesTheKey)
         {"Default as number", Accounts().Count(2).User(1, "Work").User(2, "Private"), {"Work"},
          "Ungültiger Datentyp für 'Default'"},
     };
-    cases[0].accounts.registry.SetText(kDepot, "Count", "2");
-    cases[1].accounts.registry.SetRaw(kDepot, "Count", RegistryType::Binary, std::vector<std::uint8_t>(8, 0));
-    cases[2].accounts.registry.SetDword(kDepot, "User #2", 2);
-    cases[3].accounts.registry.SetDword(kDepot, "Default", 1);
+    cases[0].accounts.registry.SetText(kTheBatDepot, "Count", "2");
+    cases[1].accounts.registry.SetRaw(kTheBatDepot, "Count", RegistryType::Binary, std::vector<std::uint8_t>(8, 0));
+    cases[2].accounts.registry.SetDword(kTheBatDepot, "User #2", 2);
+    cases[3].accounts.registry.SetDword(kTheBatDepot, "Default", 1);
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.accounts.Fill();
@@ -123,15 +123,15 @@ TEST(AccountListTest, CountIsBoundedAtTenThousandEntries) {
 class LoadAccountsTest : public testing::Test, protected fakes::MainFormFixture {};
 
 TEST_F(LoadAccountsTest, WindowCreationFillsTheList) {
-    registry.SetDword(kDepot, "Count", 1);
-    registry.SetText(kDepot, "User #1", "Work");
+    registry.SetDword(kTheBatDepot, "Count", 1);
+    registry.SetText(kTheBatDepot, "User #1", "Work");
     form.FormCreate();
     EXPECT_EQ(cmb_Accounts.Text(), "Work");
     EXPECT_TRUE(dialogs.errors.empty());
 }
 
 TEST_F(LoadAccountsTest, ItsErrorIsShownWithAFullStopAndSkipsTheRestOfTheStart) {
-    registry.SetText(kDepot, "Count", "2");
+    registry.SetText(kTheBatDepot, "Count", "2");
     SetSetting("Archiv", "D:\\a.zip");
     files.files = {"D:\\x.txt"};
     process.arguments = {"auto", "D:\\x.txt"};

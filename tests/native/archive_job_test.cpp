@@ -289,9 +289,7 @@ TEST_F(ArchiveJobTest, AJobThatThrowsSaysSoInTheStatusLineAndForgetsTheEarlierAr
     ASSERT_FALSE(files.FileExists("C:\\Temp\\files.zip"));
     files.files.insert("C:\\Temp\\files.zip");
     files.deleted.clear();
-    registry.SetText("Software\\RIT\\The Bat!", "EXE path", "C:\\tb.exe");
-    registry.SetDword("Software\\RIT\\The Bat!\\Users Depot", "Count", 1);
-    registry.SetText("Software\\RIT\\The Bat!\\Users Depot", "User #1", "Work");
+    registry.RegisterTheBat("C:\\tb.exe", "Work");
     files.files.insert("C:\\tb.exe");
     form.LoadAccounts();
     cbx_DeleteArchive.SetChecked(true);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "fakes/main_form_fixture.h"
+#include "handoff_window.h"
 #include "mailclient/mail_client.h"
 #include "mailclient/registry_reader.h"
 
@@ -14,11 +15,10 @@ using fakes::FakeWindowFinder;
 using fakes::Journal;
 using Texts = std::vector<std::string>;
 
-constexpr const char* kBatKey = "Software\\RIT\\The Bat!";
-constexpr const char* kDepot = "Software\\RIT\\The Bat!\\Users Depot";
-constexpr const char* kBatExe = "C:\\Programme\\The Bat!\\thebat.exe";
-constexpr const char* kArchive = "C:\\Temp\\files.zip";
-constexpr const char* kListed = "D:\\Texte\\Brief.txt";
+using fakes::kTheBatKey;
+using test::kArchive;
+using test::kBatExe;
+using test::kListed;
 constexpr const char* kNotFound = "The Bat! nicht gefunden.";
 
 TEST(MailClientCommandTest, QuotesTheExecutableAndPutsAccountAndArchiveInUnchanged) {
@@ -39,23 +39,9 @@ TEST(MailClientCommandTest, QuotesTheExecutableAndPutsAccountAndArchiveInUnchang
     EXPECT_EQ(BuildMailClientCommand(kBatExe, "Work", kArchive).parameters.size(), 55u);
 }
 
-// The Bat! registered, account Work, one file listed.
-void PrepareWindow(fakes::MainFormFixture& f, const std::string& account = "Work") {
-    f.registry.SetText(kBatKey, "EXE path", kBatExe);
-    f.registry.SetDword(kDepot, "Count", 1);
-    f.registry.SetText(kDepot, "User #1", account);
-    f.SetSetting("Archiv", kArchive);
-    f.SetSetting("EditorTitel", "Neue Nachricht");
-    f.files.files = {kBatExe, kListed};
-    f.files.directories = {"C:\\Temp\\"};
-    f.windowFinder.editorTitle = "Neue Nachricht";
-    f.form.FormCreate();
-    f.ListBox.Add(kListed);
-}
-
 // ... and the archive written by the job, which enables "Neue Mail": a window ready for the hand-off.
 void Prepare(fakes::MainFormFixture& f, const std::string& account = "Work") {
-    PrepareWindow(f, account);
+    test::PrepareHandOffWindow(f, account);
     f.form.btn_ArchiveClick();
     ASSERT_TRUE(f.btn_Mail.IsEnabled());
     ASSERT_TRUE(f.files.FileExists(kArchive));
@@ -230,7 +216,7 @@ TEST_F(HandOffTest, DeletesOnlyTheArchiveTheJobWrote) {
 
 TEST(HandOffDeletionTest, NothingIsDeletedBeforeAnArchiveJobSucceeded) {
     fakes::MainFormFixture f;
-    PrepareWindow(f);
+    test::PrepareHandOffWindow(f);
     f.files.files.insert(kArchive);
     f.cbx_DeleteArchive.SetChecked(true);
     f.form.btn_MailClick();
@@ -240,7 +226,7 @@ TEST(HandOffDeletionTest, NothingIsDeletedBeforeAnArchiveJobSucceeded) {
 
 TEST(HandOffDeletionTest, TheArchiveTheJobWroteUnderItsDynamicNameIsTheOneDeleted) {
     fakes::MainFormFixture f;
-    PrepareWindow(f);
+    test::PrepareHandOffWindow(f);
     f.files.Write(kArchive);  // an archive of an earlier run, under the name in the field
     f.cbx_DynArcName.SetChecked(true);
     f.cbx_DeleteArchive.SetChecked(true);
@@ -302,19 +288,19 @@ TEST_F(HandOffTest, AWindowAlreadyNormalKeepsItsStyleAndRenewsTheDropTarget) {
 TEST(HandOffCheckTest, MailClientThatCannotBeFoundChangesNothing) {
     using Arrange = std::function<void(fakes::MainFormFixture&)>;
     const std::pair<const char*, Arrange> cases[] = {
-        {"no key", [](auto& f) { f.registry.keys.erase(kBatKey); }},
-        {"no EXE path", [](auto& f) { f.registry.Remove(kBatKey, "EXE path"); }},
-        {"empty EXE path", [](auto& f) { f.registry.SetText(kBatKey, "EXE path", ""); }},
+        {"no key", [](auto& f) { f.registry.keys.erase(kTheBatKey); }},
+        {"no EXE path", [](auto& f) { f.registry.Remove(kTheBatKey, "EXE path"); }},
+        {"empty EXE path", [](auto& f) { f.registry.SetText(kTheBatKey, "EXE path", ""); }},
         {"missing file", [](auto& f) { f.files.files.erase(kBatExe); }},
         {"a folder",
          [](auto& f) {
-             f.registry.SetText(kBatKey, "EXE path", "C:\\Programme\\The Bat!");
+             f.registry.SetText(kTheBatKey, "EXE path", "C:\\Programme\\The Bat!");
              f.files.directories.insert("C:\\Programme\\The Bat!");
          }},
-        {"quoted path", [](auto& f) { f.registry.SetText(kBatKey, "EXE path", std::string("\"") + kBatExe + "\""); }},
+        {"quoted path", [](auto& f) { f.registry.SetText(kTheBatKey, "EXE path", std::string("\"") + kBatExe + "\""); }},
         {"unexpanded variable",
          [](auto& f) {
-             f.registry.SetText(kBatKey, "EXE path", "%ProgramFiles%\\The Bat!\\thebat.exe",
+             f.registry.SetText(kTheBatKey, "EXE path", "%ProgramFiles%\\The Bat!\\thebat.exe",
                                 RegistryType::ExpandString);
              f.files.files.insert("C:\\Program Files\\The Bat!\\thebat.exe");
          }},
@@ -362,7 +348,7 @@ TEST(HandOffCheckTest, ArchivePathWithAQuoteIsRefusedAndNothingIsStartedOrDelete
 }
 
 TEST_F(HandOffTest, MailClientPathOfTheWrongTypeFailsBeforeAnyChange) {
-    registry.SetDword(kBatKey, "EXE path", 1);
+    registry.SetDword(kTheBatKey, "EXE path", 1);
     try {
         form.btn_MailClick();
         FAIL() << "no error";

@@ -3,6 +3,7 @@
 
 #include "common/messages.h"
 #include "fakes/main_form_fixture.h"
+#include "handoff_window.h"
 #include "mailclient/default_mail_program.h"
 #include "settings/settings.h"
 
@@ -11,30 +12,18 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-constexpr const char* kBatKey = "Software\\RIT\\The Bat!";
-constexpr const char* kDepot = "Software\\RIT\\The Bat!\\Users Depot";
-constexpr const char* kBatExe = "C:\\Programme\\The Bat!\\thebat.exe";
 constexpr const char* kClients = "Software\\Clients\\Mail";
 constexpr const char* kClient = "Software\\Clients\\Mail\\Thunderbird";
-constexpr const char* kArchive = "C:\\Temp\\files.zip";
-constexpr const char* kListed = "D:\\Texte\\Brief.txt";
+using test::kArchive;
+using test::kListed;
 
 // Both mail programs registered, one file listed, the window created with "Mailprogramm" as given
 // (nothing: the key is missing).
 void PrepareWindow(fakes::MainFormFixture& f, const std::optional<std::string>& mailProgram = "MAPI") {
-    f.registry.SetText(kBatKey, "EXE path", kBatExe);
-    f.registry.SetDword(kDepot, "Count", 1);
-    f.registry.SetText(kDepot, "User #1", "Work");
     f.registry.SetMachineText(kClients, "", "Thunderbird");
     f.registry.SetMachineText(kClient, "DLLPath", "C:\\Programme\\Thunderbird\\mozMapi32.dll");
     if (mailProgram) f.SetSetting("Mailprogramm", *mailProgram);
-    f.SetSetting("Archiv", kArchive);
-    f.SetSetting("EditorTitel", "Neue Nachricht");
-    f.files.files = {kBatExe, kListed};
-    f.files.directories = {"C:\\Temp\\"};
-    f.windowFinder.editorTitle = "Neue Nachricht";
-    f.form.FormCreate();
-    f.ListBox.Add(kListed);
+    test::PrepareHandOffWindow(f);
 }
 
 TEST(MailProgramOptionTest, OnlyMapiChoosesTheDefaultMailProgramAnythingElseKeepsTheBat) {
@@ -84,7 +73,7 @@ TEST(DefaultMailProgramListTest, HoldsTheUsersChoiceBeforeTheMachinesAndReadsNoA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         fakes::MainFormFixture f;
-        f.registry.SetText(kDepot, "Count", "kein REG_DWORD: ein Lesen gäbe einen Fehler");
+        f.registry.SetText(fakes::kTheBatDepot, "Count", "kein REG_DWORD: ein Lesen gäbe einen Fehler");
         if (!c.user.empty()) f.registry.SetText(kClients, "", c.user);
         if (!c.machine.empty()) f.registry.SetMachineText(kClients, "", c.machine);
         f.SetSetting("Mailprogramm", "MAPI");

@@ -81,9 +81,7 @@ constexpr const char* kArchive = "C:\\Temp\\files.zip";
 class SecondStartTest : public testing::Test, protected fakes::MainFormFixture {
 protected:
     SecondStartTest() {
-        registry.SetText("Software\\RIT\\The Bat!", "EXE path", kBatExe);
-        registry.SetDword("Software\\RIT\\The Bat!\\Users Depot", "Count", 1);
-        registry.SetText("Software\\RIT\\The Bat!\\Users Depot", "User #1", "Work");
+        registry.RegisterTheBat(kBatExe, "Work");
         SetSetting("Archiv", kArchive);
         SetSetting("EditorTitel", "Neue Nachricht");
         windowFinder.editorTitle = "Neue Nachricht";

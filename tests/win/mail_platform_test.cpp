@@ -161,9 +161,7 @@ protected:
         zipEngine.write = [](const std::string& archive) {
             std::ofstream(std::filesystem::path(Widen(archive)), std::ios::binary) << "PK";
         };
-        registry.SetText("Software\\RIT\\The Bat!", "EXE path", temp.Utf8(L"thebat.exe"));
-        registry.SetDword("Software\\RIT\\The Bat!\\Users Depot", "Count", 1);
-        registry.SetText("Software\\RIT\\The Bat!\\Users Depot", "User #1", "Work");
+        registry.RegisterTheBat(temp.Utf8(L"thebat.exe"), "Work");
     }
     win32::MainWindow& Create() {
         window = std::make_unique<win32::MainWindow>(
@@ -215,7 +213,7 @@ TEST_F(HandOffWindowTest, CloseRequestDuringTheWaitEndsTheRunOnlyAfterTheDeletio
 }
 
 TEST_F(HandOffWindowTest, RegistryErrorOfTheButtonIsShownInTheErrorBox) {
-    registry.SetDword("Software\\RIT\\The Bat!", "EXE path", 1);
+    registry.SetDword(fakes::kTheBatKey, "EXE path", 1);
     Create();
     ClickMail();
     EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Ungültiger Datentyp für 'EXE path'"});

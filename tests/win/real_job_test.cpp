@@ -129,9 +129,7 @@ protected:
         process.executablePath = temp.Utf8(L"Pakto.exe");
         temp.Write(L"thebat.exe", "");
         temp.Write(L"brief.txt", "Brief");
-        registry.SetText("Software\\RIT\\The Bat!", "EXE path", temp.Utf8(L"thebat.exe"));
-        registry.SetDword("Software\\RIT\\The Bat!\\Users Depot", "Count", 1);
-        registry.SetText("Software\\RIT\\The Bat!\\Users Depot", "User #1", "Work");
+        registry.RegisterTheBat(temp.Utf8(L"thebat.exe"), "Work");
     }
     // The settings file; the archive path is files.zip in the test's folder.
     void Settings(const std::string& lines) {
