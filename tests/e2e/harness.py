@@ -36,6 +36,13 @@ def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
+def read_log(path):
+    """What a stand-in logged, one JSON object a line, in order; nothing before it logged at all."""
+    if not path.exists():
+        return []
+    return [json.loads(line) for line in path.read_text(encoding="utf-8").splitlines() if line]
+
+
 class Driver:
     """The remote control, pakto-driver.exe, running for the whole test module."""
 

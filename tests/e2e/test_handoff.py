@@ -2,7 +2,6 @@
 registered where Pakto looks for The Bat!.
 
 The stand-in records each command line it receives and opens an editor window after a short delay."""
-import json
 import os
 import pathlib
 import subprocess
@@ -11,7 +10,7 @@ import unittest
 import uuid
 import zipfile
 
-from harness import ID, WIN_BUILD, WINE, PaktoTestCase, wait_until, windows_path
+from harness import ID, WIN_BUILD, WINE, PaktoTestCase, read_log, wait_until, windows_path
 
 BAT_KEY = r"HKEY_CURRENT_USER\Software\RIT\The Bat!"
 DEPOT_KEY = BAT_KEY + r"\Users Depot"
@@ -126,9 +125,7 @@ class HandOffTest(RegistryTestCase):
         return pakto
 
     def launches(self):
-        if not self.log.exists():
-            return []
-        return [json.loads(line) for line in self.log.read_text(encoding="utf-8").splitlines() if line]
+        return read_log(self.log)
 
     def editor(self, timeout_ms=10000):
         return self.driver.call("find", "StandinMailEditor", self.title, timeout_ms)["hwnd"]

@@ -3,7 +3,6 @@ installed before: a silent install, "Senden an", an upgrade, a Pakto that runs m
 uninstaller. Runs scripts/release first when the setup is not there."""
 import hashlib
 import importlib.util
-import json
 import os
 import pathlib
 import re
@@ -12,7 +11,7 @@ import subprocess
 import tempfile
 import zipfile
 
-from harness import ROOT, WIN_BUILD, WINE, PaktoTestCase, wait_until, windows_path
+from harness import ROOT, WIN_BUILD, WINE, PaktoTestCase, read_log, wait_until, windows_path
 
 PROJECT = (ROOT / "CMakeLists.txt").read_text()
 VERSION = re.search(r"project\(Pakto VERSION ([0-9.]+)", PROJECT).group(1)
@@ -196,7 +195,7 @@ class InstallerTest(PaktoTestCase):
         self.assertNotEqual(editor, "0")
         self.assertTrue(wait_until(lambda: self.driver.call("foreground")["hwnd"] == editor))
         self.assertEqual(pakto.wait(timeout=60), 0)
-        [launch] = [json.loads(line) for line in log.read_text(encoding="utf-8").splitlines()]
+        [launch] = read_log(log)
         self.assertEqual(launch["attachment"], windows_path(archive))
         self.assertTrue(launch["attachmentExisted"])
         with zipfile.ZipFile(archive) as packed:

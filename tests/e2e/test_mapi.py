@@ -3,13 +3,12 @@ stand-in provider standin-mapi.dll registered as the default mail program and no
 
 Wine's mapi32.dll takes the provider from HKLM\\Software\\Clients\\Mail: the key's standard value
 names the mail program, and that program's key names its DLL in "DLLPath"."""
-import json
 import subprocess
 import time
 import unittest
 import zipfile
 
-from harness import WIN_BUILD, WINE, PaktoTestCase, wait_until, windows_path
+from harness import WIN_BUILD, WINE, PaktoTestCase, read_log, wait_until, windows_path
 
 MAIL_KEY = r"HKEY_LOCAL_MACHINE\Software\Clients\Mail"
 PROVIDER = "Pakto Stand-in Mail"
@@ -68,9 +67,7 @@ class MapiTestCase(PaktoTestCase):
         return pakto
 
     def calls(self):
-        if not self.log.exists():
-            return []
-        return [json.loads(line) for line in self.log.read_text(encoding="utf-8").splitlines() if line]
+        return read_log(self.log)
 
     def expect_box(self, text):
         box = self.driver.message_box(20000)

@@ -1,12 +1,11 @@
 """A start that finds Pakto running hands its arguments to it, with the stand-in mail client where
 Pakto looks for The Bat!."""
-import json
 import time
 import unittest
 import uuid
 import zipfile
 
-from harness import wait_until, windows_path
+from harness import read_log, wait_until, windows_path
 from test_handoff import RegistryTestCase
 
 MUTEX = "csjt1X53q6cj"
@@ -72,7 +71,7 @@ class SecondStartTest(RegistryTestCase):
         first = self.first(300, windows_path(kept), Loeschen=0, Beenden=1)
         self.assertEqual(self.second("AUTO", "eins.txt", "Zwei.txt"), 0)
         self.assertEqual(first.wait(timeout=60), 0)
-        launches = [json.loads(line) for line in self.log.read_text(encoding="utf-8").splitlines() if line]
+        launches = read_log(self.log)
         self.assertEqual([(l["attachment"], l["attachmentExisted"]) for l in launches],
                          [(windows_path(self.archive), True)])
         with zipfile.ZipFile(self.archive) as archive:
