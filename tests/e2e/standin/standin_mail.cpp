@@ -18,6 +18,7 @@
 
 namespace {
 
+using pakto::standin::AppendToLog;
 using pakto::standin::Environment;
 using pakto::standin::JsonText;
 using pakto::win32::Narrow;
@@ -40,12 +41,7 @@ void Record(const std::wstring& logPath) {
     const std::string line = "{\"commandLine\":" + JsonText(Narrow(commandLine)) + ",\"attachment\":" +
                              JsonText(Narrow(attachment)) + ",\"attachmentExisted\":" + (exists ? "true" : "false") +
                              ",\"pid\":" + std::to_string(GetCurrentProcessId()) + "}\n";
-    HANDLE file = CreateFileW(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    CloseHandle(file);
+    AppendToLog(logPath, line);
 }
 
 LRESULT CALLBACK EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

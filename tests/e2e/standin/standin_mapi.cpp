@@ -11,13 +11,13 @@
 
 #include <string>
 
-#include "platform/win32/handles.h"
 #include "platform/win32/simple_mapi.h"
 #include "platform/win32/text.h"
 #include "standin_support.h"
 
 namespace {
 
+using pakto::standin::AppendToLog;
 using pakto::standin::Environment;
 using pakto::standin::JsonText;
 using pakto::win32::Narrow;
@@ -56,7 +56,6 @@ ULONG Handle(const Call& call) {
         exists ? (static_cast<unsigned long long>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow : 0;
     const std::wstring copyDir = Environment(L"PAKTO_MAPI_COPY_DIR", L"");
     if (exists && !copyDir.empty()) CopyFileW(call.path.c_str(), (copyDir + L"\\" + call.name).c_str(), FALSE);
-    const std::wstring logPath = Environment(L"PAKTO_MAPI_LOG", L"");
     const bool onParentsThread =
         call.parent && GetWindowThreadProcessId(reinterpret_cast<HWND>(call.parent), nullptr) == GetCurrentThreadId();
     const std::string line =
@@ -66,13 +65,7 @@ ULONG Handle(const Call& call) {
         ",\"name\":" + JsonText(Narrow(call.name)) + ",\"existed\":" + (exists ? "true" : "false") +
         ",\"size\":" + std::to_string(size) + ",\"apartment\":" + JsonText(Apartment()) +
         ",\"uiThread\":" + (onParentsThread ? "true" : "false") + "}\n";
-    if (!logPath.empty()) {
-        const pakto::win32::UniqueFile file(CreateFileW(logPath.c_str(), FILE_APPEND_DATA,
-                                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD written = 0;
-        if (file) WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    }
+    AppendToLog(Environment(L"PAKTO_MAPI_LOG", L""), line);
     Sleep(static_cast<DWORD>(std::stoul(Environment(L"PAKTO_MAPI_DELAY_MS", L"0"))));
     return static_cast<ULONG>(std::stoul(Environment(L"PAKTO_MAPI_RESULT", L"0")));
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/win32/handles.h"
+
 namespace pakto::standin {
 
 inline std::wstring Environment(const wchar_t* name, const std::wstring& fallback) {
@@ -20,6 +22,15 @@ inline std::string JsonText(const std::string& text) {
         out += c;
     }
     return out + "\"";
+}
+
+// Adds a line to the log the test reads; Pakto may start the stand-in again meanwhile.
+inline void AppendToLog(const std::wstring& logPath, const std::string& line) {
+    if (logPath.empty()) return;
+    const pakto::win32::UniqueFile file(CreateFileW(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (file) WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 }  // namespace pakto::standin
