@@ -171,9 +171,10 @@ def main():
     (dist / "SHA256SUMS").write_text(sums)
     for path in release + [dist / "SHA256SUMS"]:
         print(f"{path.name}: {path.stat().st_size} bytes")
-    if signing():
-        print(f"Signed with {signing()[0]}: Pakto.exe, pakto-zip.exe, the uninstaller and the setup"
-              + ("" if signing()[2] else ", without a time stamp"))
+    certificate = signing()
+    if certificate:
+        print(f"Signed with {certificate[0]}: Pakto.exe, pakto-zip.exe, the uninstaller and the setup"
+              + ("" if certificate[2] else ", without a time stamp"))
     else:
         print("Unsigned: no certificate given (PAKTO_SIGN_PFX, PAKTO_SIGN_PASSWORD); "
               "Windows SmartScreen warns before the first start")

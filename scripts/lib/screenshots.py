@@ -34,17 +34,23 @@ def sample_files(work):
     return sorted(samples.iterdir())
 
 
+def open_on(pakto, files):
+    """Starts Pakto on the sample files; its main window, once it lists them all."""
+    pakto.start(*(f"C:\\Daten\\{f.name}" for f in files))
+    hwnd = pakto.main_window()
+    wait_until(lambda: len(pakto.items("ListBox")["items"]) == len(files))
+    return hwnd
+
+
 def main(work, output, suffix):
     work, output = pathlib.Path(work), pathlib.Path(output)
     output.mkdir(parents=True, exist_ok=True)
     files = sample_files(work)
     driver = Driver()
-    pakto = Pakto(driver, work / "app", {"FensterX": "40", "FensterY": "40", "Kompression": "9",
-                                         "Archiv": "C:\\users\\Public\\Versand.zip"})
+    settings = {"FensterX": "40", "FensterY": "40", "Archiv": "C:\\users\\Public\\Versand.zip"}
+    pakto = Pakto(driver, work / "app", {**settings, "Kompression": "9"})
     try:
-        pakto.start(*(f"C:\\Daten\\{f.name}" for f in files))
-        hwnd = pakto.main_window()
-        wait_until(lambda: len(pakto.items("ListBox")["items"]) == len(files))
+        hwnd = open_on(pakto, files)
         screenshot(output / f"main-window{suffix}.png", driver.window(hwnd)["rect"])
 
         pakto.click("btn_Archive")
@@ -61,12 +67,9 @@ def main(work, output, suffix):
         # The window with "Mailprogramm=MAPI": the default mail program of the prefix, the stand-in
         # provider, in place of The Bat!'s accounts. One Pakto at a time.
         pakto.stop()
-        mapi = Pakto(driver, work / "app-mapi", {"FensterX": "40", "FensterY": "40", "Mailprogramm": "MAPI",
-                                                 "Archiv": "C:\\users\\Public\\Versand.zip"})
+        mapi = Pakto(driver, work / "app-mapi", {**settings, "Mailprogramm": "MAPI"})
         try:
-            mapi.start(*(f"C:\\Daten\\{f.name}" for f in files))
-            hwnd = mapi.main_window()
-            wait_until(lambda: len(mapi.items("ListBox")["items"]) == len(files))
+            hwnd = open_on(mapi, files)
             screenshot(output / f"main-window-mapi{suffix}.png", driver.window(hwnd)["rect"])
         finally:
             mapi.stop()
