@@ -137,6 +137,12 @@ class Pakto:
     def control(self, name):
         return self.driver.controls(self.hwnd)[ID[name]]
 
+    def pack(self, timeout=15):
+        """Clicks "Archiv erst." once the main window is shown; whether the job then enabled "Neue Mail"."""
+        self.main_window()
+        self.click("btn_Archive")
+        return wait_until(lambda: self.control("btn_Mail")["enabled"], timeout=timeout)
+
     def click(self, name):
         return self.driver.call("click", self.hwnd, ID[name])
 

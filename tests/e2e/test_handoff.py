@@ -119,9 +119,7 @@ class HandOffTest(RegistryTestCase):
         pakto.start(*[windows_path(p) for p in listed], env={
             "PAKTO_STANDIN_LOG": windows_path(self.log), "PAKTO_STANDIN_TITLE": self.title,
             "PAKTO_STANDIN_DELAY_MS": str(delay_ms)})
-        pakto.main_window()
-        pakto.click("btn_Archive")
-        self.assertTrue(wait_until(lambda: pakto.control("btn_Mail")["enabled"], timeout=15))
+        self.assertTrue(pakto.pack())
         return pakto
 
     def launches(self):
@@ -200,9 +198,7 @@ class HandOffTest(RegistryTestCase):
         self.log = self.directory / "standin.jsonl"
         pakto = self.pakto({"Archiv": windows_path(self.archive), "Loeschen": 1, "Vordergrund": 1})
         pakto.start(windows_path(listed), env={**env, "PAKTO_STANDIN_LOG": windows_path(self.log)})
-        pakto.main_window()
-        pakto.click("btn_Archive")
-        self.assertTrue(wait_until(lambda: pakto.control("btn_Mail")["enabled"], timeout=15))
+        self.assertTrue(pakto.pack())
         pakto.click("btn_Mail")
         editor = self.editor(timeout_ms=15000)
         self.assertNotEqual(editor, "0")

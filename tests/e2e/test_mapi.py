@@ -61,9 +61,7 @@ class MapiTestCase(PaktoTestCase):
     def ready(self, settings, **provider):
         """A Pakto with the archive packed and "Neue Mail" enabled."""
         pakto = self.start(settings, windows_path(self.listed), **provider)
-        pakto.main_window()
-        pakto.click("btn_Archive")
-        self.assertTrue(wait_until(lambda: pakto.control("btn_Mail")["enabled"], timeout=15))
+        self.assertTrue(pakto.pack())
         return pakto
 
     def calls(self):
