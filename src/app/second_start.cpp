@@ -60,10 +60,43 @@ std::vector<std::uint8_t> RequestFromArguments() {
     return EncodeStartRequest(autoRun, paths);
 }
 
-// True when a window of Pakto's main window class took the request.
-bool Send(COPYDATASTRUCT& data) {
+// The user a process runs as (a TOKEN_USER); empty when it cannot be told.
+std::vector<BYTE> UserOf(HANDLE process) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return {};
+    const UniqueHandle ownedToken{token};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) return {};
+    return user;
+}
+
+bool RunsAsThisUser(DWORD processId) {
+    const UniqueHandle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId)};
+    if (!process) return false;
+    auto theirs = UserOf(process.get());
+    auto ours = UserOf(GetCurrentProcess());
+    if (theirs.empty() || ours.empty()) return false;
+    return EqualSid(reinterpret_cast<TOKEN_USER*>(theirs.data())->User.Sid,
+                    reinterpret_cast<TOKEN_USER*>(ours.data())->User.Sid) != FALSE;
+}
+
+}  // namespace
+
+bool IsRunningPaktoOfThisUser(HWND window) {
+    if (!GetPropW(window, MainWindow::kMarkProperty)) return false;
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process != 0 && RunsAsThisUser(process);
+}
+
+bool SendStartRequest(std::vector<std::uint8_t>& payload) {
+    COPYDATASTRUCT data{kStartRequestTag, static_cast<DWORD>(payload.size()), payload.data()};
     HWND window = nullptr;
     while ((window = FindWindowExW(nullptr, window, MainWindow::kClassName, nullptr)) != nullptr) {
+        // Every path of the request would go to whichever program named its window so.
+        if (!IsRunningPaktoOfThisUser(window)) continue;
         // Started by the user just now, this start may hand the right to take the front on.
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);
@@ -78,14 +111,11 @@ bool Send(COPYDATASTRUCT& data) {
     return false;
 }
 
-}  // namespace
-
 SecondStart HandArgumentsOver(SingleInstanceGuard& guard) {
     auto payload = RequestFromArguments();
-    COPYDATASTRUCT data{kStartRequestTag, static_cast<DWORD>(payload.size()), payload.data()};
     const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
     for (;;) {
-        if (Send(data)) return SecondStart::Handed;
+        if (SendStartRequest(payload)) return SecondStart::Handed;
         if (guard.TakeOver(kPauseMs)) return SecondStart::BecameFirst;
         if (GetTickCount64() >= deadline) return SecondStart::NoAnswer;
     }

@@ -11,8 +11,10 @@ inline constexpr wchar_t kInstanceMutexName[] = L"csjt1X53q6cj";
 class SingleInstanceGuard {
 public:
     // Owns the mutex from the start; a creation that fails for another reason leaves no guard.
+    // One that exists but may not be opened is another user's Pakto in this session: running, not free.
     explicit SingleInstanceGuard(const wchar_t* name)
-        : mutex_(CreateMutexW(nullptr, TRUE, name)), alreadyRunning_(GetLastError() == ERROR_ALREADY_EXISTS) {}
+        : mutex_(CreateMutexW(nullptr, TRUE, name)),
+          alreadyRunning_(GetLastError() == ERROR_ALREADY_EXISTS || (!mutex_ && GetLastError() == ERROR_ACCESS_DENIED)) {}
 
     bool AnotherInstanceRuns() const { return alreadyRunning_; }
 

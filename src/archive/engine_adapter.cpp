@@ -32,8 +32,10 @@ ZipOutcome EngineAdapter::Add(ZipJob job) {
                          .progress = {}};  // set where the job runs
     std::atomic<std::uint64_t> done{0}, total{0};
     zip::Result outcome;
+    // An abandon stands for good: the session that asked for it is ending, and a job that starts
+    // after it would be cut off with its temporary file left behind.
+    if (abandoned_) return {false, {}};
     const ScopeExit clearTaskbar{[&] { taskbar_.Clear(); }};
-    abandoned_ = false;
     // Writing from before the worker starts until it has ended (or never started).
     const auto writtenOrNot = [this] {
         {

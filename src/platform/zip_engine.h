@@ -35,7 +35,8 @@ public:
     // at the archive path. The window keeps handling its messages meanwhile.
     virtual ZipOutcome Add(ZipJob job) = 0;
     // Called while Add is in progress (from a message it handles): makes the job stop as soon as it
-    // can, and returns once nothing of it is left on disk, or after a few seconds at most.
+    // can, and returns once nothing of it is left on disk, or after a few seconds at most. It stands:
+    // every later Add fails at once, writing nothing.
     virtual void Abandon() = 0;
     // The password's bytes for an archive of this encryption, refused when readers on the same
     // system would not open it with the same text, or the common readers not at all.

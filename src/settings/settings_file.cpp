@@ -33,7 +33,8 @@ std::string_view CutToUtf16Length(std::string_view text, std::size_t limit) {
 }  // namespace
 
 bool IsUtf8Settings(std::string_view bytes) {
-    if (bytes.starts_with(kUtf8Mark)) return true;
+    // A mark followed by other bytes is a file some program wrote in the ANSI code page after all.
+    if (bytes.starts_with(kUtf8Mark)) return IsUtf8(bytes.substr(kUtf8Mark.size()));
     const bool multiByte =
         std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     return multiByte && IsUtf8(bytes);
@@ -44,9 +45,11 @@ std::optional<std::string> FindProfileValue(std::string_view text, std::string_v
     bool inSection = false;
     bool sectionPassed = false;
     while (!text.empty()) {
-        const auto end = text.find('\n');
+        // Lines end at CR LF, LF or a CR alone, as the platform's reader has them.
+        const auto end = text.find_first_of("\r\n");
         const std::string_view line = Trimmed(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const bool crLf = end != std::string_view::npos && text.substr(end).starts_with("\r\n");
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + (crLf ? 2 : 1));
         if (line.empty()) continue;
         if (line.front() == '[') {
             const auto close = line.rfind(']');

@@ -78,17 +78,51 @@ void TfrmMain::LoadSettings() {
 }
 
 void TfrmMain::ToggleControls() {
-    busy_ = !busy_;
-    for (IControl* control : workingControls_) control->SetEnabled(!busy_);
+    // Work begins with its checks; what it goes on to do, BeginWork and the job's steps say.
+    state_.Enter(state_.IsBusy() ? Activity::Idle : Activity::Checking);
+    const bool busy = state_.IsBusy();
+    for (IControl* control : workingControls_) control->SetEnabled(!busy);
     // Each job and hand-off holds a logoff back with its own reason; idle, nothing does.
-    if (!busy_) window_.ReleaseShutdown();
+    if (!busy) window_.ReleaseShutdown();
 }
 
-void TfrmMain::WMEndSession() {
-    if (!busy_) return;
-    sessionEnding_ = true;
+void TfrmMain::BeginWork(Activity activity, const std::string& shutdownReason) {
+    if (!IsBusy()) ToggleControls();
+    state_.Enter(activity);
+    window_.HoldShutdown(shutdownReason);
+}
+
+void TfrmMain::EndWork() {
+    // A window that closes stays in the busy state to its end.
+    if (state_.Doing() == Activity::Ending) return;
+    ToggleControls();
+    // "Neue Mail" follows the last job that got past its checks, not this piece of work.
+    c_.btn_Mail.SetEnabled(state_.LastJobWrote());
+}
+
+bool TfrmMain::WMQueryEndSession() const {
+    return state_.Doing() == Activity::Idle || state_.Doing() == Activity::Ending;
+}
+
+void TfrmMain::WMEndSession(bool sessionEnds) {
+    if (!sessionEnds) {
+        state_.SessionGoesOn();
+        return;
+    }
+    state_.SessionEnds();
+    // Waiting requests are dropped: their files are untouched and nothing was promised on disk.
+    startRequests_.clear();
     // The process ends right after this returns: nothing half-written may stay.
-    c_.ZipMaster.Abandon();
+    if (state_.Doing() == Activity::Packing) c_.ZipMaster.Abandon();
+}
+
+bool TfrmMain::WMClose() {
+    if (state_.SessionEnding() || !StartRequestWaiting()) {
+        state_.Enter(Activity::Ending);
+        return true;
+    }
+    state_.CloseAfterRequests();
+    return false;
 }
 
 void TfrmMain::cbx_PasswortClick() {
@@ -98,12 +132,12 @@ void TfrmMain::cbx_PasswortClick() {
 }
 
 void TfrmMain::btn_CloseClick() {
-    if (busy_) return;
+    if (IsBusy()) return;
     window_.Close();
 }
 
 void TfrmMain::btn_AboutClick() {
-    if (busy_) return;
+    if (IsBusy()) return;
     if (frmAbout_) frmAbout_->ShowModal();
 }
 

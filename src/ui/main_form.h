@@ -11,7 +11,9 @@
 #include "common/secret.h"
 #include "platform/controls.h"
 #include "platform/services.h"
+#include "settings/settings.h"
 #include "ui/main_form_controls.h"
+#include "ui/main_form_state.h"
 #include "ui/start_request.h"
 
 namespace pakto {
@@ -33,11 +35,12 @@ public:
     void FormCreate();
     void LoadSettings();
 
-    // Switches the busy state: the fifteen working controls disabled, or all enabled again. The click
+    // Follows the busy state: the fifteen working controls disabled, or all enabled again. The click
     // handlers do nothing while it is on: a click can still reach a disabled button (a posted
     // WM_COMMAND), and a nested job would end the busy state of the one in progress.
     void ToggleControls();
-    bool IsBusy() const { return busy_; }
+    bool IsBusy() const { return state_.IsBusy(); }
+    const MainFormState& State() const { return state_; }
 
     void cbx_PasswortClick();
     void btn_CloseClick();
@@ -67,9 +70,13 @@ public:
     void TrayCreated();
     void RenewTrayIcon();
     // Whether a logoff or shutdown may go on: not in the middle of a job or a hand-off.
-    bool WMQueryEndSession() const { return !busy_; }
-    // The session ends all the same: a job in progress stops and leaves no file behind.
-    void WMEndSession();
+    bool WMQueryEndSession() const;
+    // True: the session ends all the same, and a job in progress stops and leaves no file behind;
+    // false: the logoff was cancelled and everything goes on.
+    void WMEndSession(bool sessionEnds);
+    // The window is to close ("Beenden", its close box, Alt+F4): true when the run ends now; with
+    // requests waiting it ends once they have run.
+    bool WMClose();
     // Fills the account list from The Bat!'s registry key; a failed read passes on as RegistryError.
     void LoadAccounts();
     // Starts The Bat!'s editor for the chosen account with the archive attached.
@@ -80,10 +87,12 @@ public:
     // run inside one, and each handles the window's messages meanwhile.
     void StartRequestArrived(StartRequest request);
     bool StartRequestWaiting() const { return !startRequests_.empty(); }
-    void HandlerStarted() { ++handlersInProgress_; }
-    // True when a request waits and nothing is in progress any more: its handling is due.
-    bool HandlerEnded();
-    bool HandlerInProgress() const { return handlersInProgress_ > 0; }
+    // Also for the window's own modal loops (moving, sizing, its menu), which count like a box.
+    void HandlerStarted() { state_.HandlerStarted(); }
+    // What is due once nothing is in progress any more: the next waiting request, or the end of a
+    // close that let them run first.
+    AfterHandler HandlerEnded();
+    bool HandlerInProgress() const { return state_.HandlerInProgress(); }
     // Handles the first waiting request, as a handler of its own.
     void HandleStartRequest();
 
@@ -91,7 +100,9 @@ private:
     void FormCreateSteps();
     void TakeCommandLine(const std::vector<std::string>& arguments);
     std::vector<std::string> ListedFiles() const;
-    // Writes the archive of these files; false when the engine failed.
+    // The archive job; true when it wrote its archive.
+    bool ArchiveJob();
+    // Writes the archive of these files; false when the engine failed or was not started.
     bool CreateArchive(const std::vector<std::string>& files, std::optional<Secret> password);
     // Pumps the window's messages between the files: a long list or a slow share must not freeze it.
     bool NamesAListedFile(const std::string& path, const std::vector<std::string>& files);
@@ -99,13 +110,16 @@ private:
     // there is none or it cannot go into an archive.
     std::optional<Secret> PasswordForArchive();
     std::string TimeStamp() const;
+    // The busy state of a job or hand-off, with its reason for holding a logoff back; and back to idle.
+    void BeginWork(Activity activity, const std::string& shutdownReason);
+    void EndWork();
     void LeaveAlwaysOnTop();
     void DeleteWrittenArchive();
     // Both hand-offs: the busy state around `handOver`, which is true when the mail program has the
     // archive; then "Löschen" and "Autom. beenden".
     void RunHandOff(const std::function<bool()>& handOver);
-    // True when the window closes.
-    bool FinishHandOff();
+    // "Löschen", then "Autom. beenden": the window closes in the busy state.
+    void FinishHandOff();
     // "Mailprogramm=MAPI": the default mail program in place of The Bat!'s accounts, and the
     // hand-off to it through Simple MAPI.
     void LoadDefaultMailProgram();
@@ -116,14 +130,12 @@ private:
     Services s_;
     ProcessValues& values_;
     std::array<IControl*, 15> workingControls_;
-    bool busy_ = false;
-    bool sessionEnding_ = false;
+    MainFormState state_;
+    // Read once at start, with the account list it fills.
+    MailProgram mailProgram_ = MailProgram::TheBat;
     NotifyIconRecord trayIconData_;
     IModalWindow* frmAbout_ = nullptr;
-    // The file the last successful job wrote: "Löschen" deletes that file and no other.
-    std::optional<FileIdentity> writtenArchive_;
     std::deque<StartRequest> startRequests_;
-    int handlersInProgress_ = 0;
 };
 
 }  // namespace pakto

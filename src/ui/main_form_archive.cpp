@@ -44,60 +44,62 @@ std::optional<Secret> TfrmMain::PasswordForArchive() {
 }
 
 void TfrmMain::btn_ArchiveClick() {
-    if (busy_) return;
+    ArchiveJob();
+}
+
+bool TfrmMain::ArchiveJob() {
+    if (IsBusy() || state_.SessionEnding()) return false;
     std::string archive = ApplyZipExtension(c_.edt_Archive.Text());
     c_.edt_Archive.SetText(archive);
     // Taken once: the job packs the list it checked, and a drop handled meanwhile waits for the next.
     const std::vector<std::string> files = ListedFiles();
     if (files.empty()) {
         s_.dialogs.Information(kNoFilesSelected);
-        return;
+        return false;
     }
     if (!s_.files.DirectoryExists(DirectoryPart(archive))) {
         s_.dialogs.Information(kNoArchivePath);
-        return;
+        return false;
     }
     // Read once; the job carries it as the archive will hold it.
     std::optional<Secret> password;
     if (c_.cbx_Passwort.IsChecked()) {
         password = PasswordForArchive();
-        if (!password) return;
+        if (!password) return false;
     }
 
     // The listed-file check below handles the window's messages: the controls are locked from here.
-    const bool mailEnabled = c_.btn_Mail.IsEnabled();
-    ToggleControls();
-    window_.HoldShutdown(kShutdownHeldByJob);
-    bool started = false;
+    BeginWork(Activity::Checking, kShutdownHeldByJob);
     bool written = false;
     // On every way out, an exception included, the controls come back; "Neue Mail" follows the
     // archive written, or stays as it was when no job started.
-    const ScopeExit endBusyState{[&] {
-        ToggleControls();
-        c_.btn_Mail.SetEnabled(started ? written : mailEnabled);
-    }};
+    const ScopeExit endBusyState{[&] { EndWork(); }};
     const bool dynamicName = c_.cbx_DynArcName.IsChecked() && files.size() == 1;
     if (dynamicName) archive = DirectoryPart(archive) + ApplyZipExtension(FileNamePart(files.front()));
     // The old archive is deleted before packing: it must never be one of the files to pack.
     if (NamesAListedFile(archive, files)) {
         s_.dialogs.Information(kArchiveReplacesListedFile);
-        return;
+        return false;
     }
+    // The session ended while the files were checked: nothing may be deleted or begun now.
+    if (state_.SessionEnding()) return false;
 
-    started = true;
+    state_.JobStarted();
     if (dynamicName) c_.edt_Archive.SetText(archive);
     c_.lbl_Status.SetText(TimeStamp() + kStatusArchiveBeingCreated);
-    // The old archive goes now, so "Löschen" knows of none until this job has written one.
-    writtenArchive_.reset();
     try {
         written = CreateArchive(files, std::move(password));
     } catch (...) {
         c_.lbl_Status.SetText(TimeStamp() + kStatusArchiveNotCreated);
         throw;
     }
-    // Known by what it is, not by its name: a file put at that path later is never deleted for it.
-    writtenArchive_ = written ? s_.files.IdentityOf(archive) : std::nullopt;
+    if (written) {
+        // Known by what it is, not by its name: a file put at that path later is never deleted for it.
+        const auto identity = s_.files.IdentityOf(archive);
+        state_.JobWrote(identity ? std::optional<WrittenArchive>({archive, *identity}) : std::nullopt);
+    }
     c_.lbl_Status.SetText(TimeStamp() + (written ? kStatusArchiveCreated : kStatusArchiveNotCreated));
+    return written;
 }
 
 bool TfrmMain::CreateArchive(const std::vector<std::string>& files, std::optional<Secret> password) {
@@ -109,10 +111,11 @@ bool TfrmMain::CreateArchive(const std::vector<std::string>& files, std::optiona
     job.level = options.level;
     job.encryption = options.encryption;
     job.files = files;
+    state_.Enter(Activity::Packing);
     const ZipOutcome outcome = c_.ZipMaster.Add(std::move(job));
     // A session that ends takes the window with it: nobody is left to read a box.
-    if (!outcome.ok && !sessionEnding_) s_.dialogs.Message(outcome.message);
-    return outcome.ok;
+    if (!outcome.ok && !state_.SessionEnding()) s_.dialogs.Message(outcome.message);
+    return outcome.ok && !state_.SessionEnding();
 }
 
 }  // namespace pakto

@@ -16,13 +16,13 @@ void TfrmMain::WMDropFiles(const std::vector<std::string>& paths) {
 }
 
 void TfrmMain::btn_DeleteClick() {
-    if (busy_) return;
+    if (IsBusy()) return;
     const int selected = c_.ListBox.SelectedIndex();
     if (selected != IListBox::kNoSelection) c_.ListBox.Remove(selected);
 }
 
 void TfrmMain::btn_ClearClick() {
-    if (busy_) return;
+    if (IsBusy()) return;
     c_.ListBox.Clear();
 }
 

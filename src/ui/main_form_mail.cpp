@@ -11,7 +11,10 @@
 namespace pakto {
 
 void TfrmMain::LoadAccounts() {
-    if (ReadMailProgram(s_.profile, values_.IniPath) == MailProgram::Mapi) {
+    // Read here and nowhere later: a hand-off to another program than the list was filled for would
+    // name one of the list's accounts to it.
+    mailProgram_ = ReadMailProgram(s_.profile, values_.IniPath);
+    if (mailProgram_ == MailProgram::Mapi) {
         LoadDefaultMailProgram();
         return;
     }
@@ -19,8 +22,8 @@ void TfrmMain::LoadAccounts() {
 }
 
 void TfrmMain::btn_MailClick() {
-    if (busy_) return;
-    if (ReadMailProgram(s_.profile, values_.IniPath) == MailProgram::Mapi) {
+    if (IsBusy() || state_.SessionEnding()) return;
+    if (mailProgram_ == MailProgram::Mapi) {
         SendWithDefaultMailProgram();
         return;
     }
@@ -60,26 +63,22 @@ void TfrmMain::btn_MailClick() {
 void TfrmMain::RunHandOff(const std::function<bool()>& handOver) {
     // Unless "Immer sichtbar" is ticked, the mail program's window must not open behind Pakto.
     if (!c_.cbx_AlwaysVisible.IsChecked()) LeaveAlwaysOnTop();
-    ToggleControls();
-    window_.HoldShutdown(kShutdownHeldByHandOff);
-    // Closing ends the run in the busy state; on every other way out, an exception included, the
-    // controls come back.
-    bool closing = false;
-    const ScopeExit endBusyState{[&] {
-        if (!closing) ToggleControls();
-    }};
-    if (handOver()) closing = FinishHandOff();
+    BeginWork(Activity::HandingOff, kShutdownHeldByHandOff);
+    // On every way out, an exception included, the controls come back, unless the window closes.
+    const ScopeExit endBusyState{[&] { EndWork(); }};
+    if (handOver()) FinishHandOff();
 }
 
-bool TfrmMain::FinishHandOff() {
-    if (c_.cbx_DeleteArchive.IsChecked()) {
+void TfrmMain::FinishHandOff() {
+    // An ending session closes the mail program too, maybe before it read the archive: it stays.
+    if (c_.cbx_DeleteArchive.IsChecked() && !state_.SessionEnding()) {
         PauseBeforeDeletion(s_);
-        DeleteWrittenArchive();
+        if (!state_.SessionEnding()) DeleteWrittenArchive();
     }
     // A second start that came meanwhile runs first: ending now would drop its files.
-    if (!c_.cbx_AutoClose.IsChecked() || StartRequestWaiting()) return false;
+    if (!c_.cbx_AutoClose.IsChecked() || StartRequestWaiting() || state_.SessionEnding()) return;
+    state_.Enter(Activity::Ending);
     window_.Close();
-    return true;
 }
 
 void TfrmMain::LeaveAlwaysOnTop() {
@@ -94,7 +93,8 @@ void TfrmMain::DeleteWrittenArchive() {
     const std::string archive = c_.edt_Archive.Text();
     // The field can be edited after the job, and the file at its path replaced: never delete a file
     // the job did not write.
-    if (!writtenArchive_ || s_.files.IdentityOf(archive) != writtenArchive_) return;
+    const auto& written = state_.Written();
+    if (!written || s_.files.IdentityOf(archive) != written->identity) return;
     if (s_.files.FileExists(archive)) s_.files.RemoveFile(archive);
 }
 

@@ -8,13 +8,15 @@ void TfrmMain::StartRequestArrived(StartRequest request) {
     startRequests_.push_back(std::move(request));
 }
 
-bool TfrmMain::HandlerEnded() {
-    --handlersInProgress_;
-    return handlersInProgress_ == 0 && StartRequestWaiting();
+AfterHandler TfrmMain::HandlerEnded() {
+    state_.HandlerEnded();
+    if (state_.HandlerInProgress()) return AfterHandler::Nothing;
+    if (StartRequestWaiting()) return AfterHandler::HandleRequest;
+    return state_.CloseWanted() && !IsBusy() ? AfterHandler::EndRun : AfterHandler::Nothing;
 }
 
 void TfrmMain::HandleStartRequest() {
-    if (!StartRequestWaiting()) return;
+    if (!StartRequestWaiting() || state_.SessionEnding()) return;
     const StartRequest request = std::move(startRequests_.front());
     startRequests_.pop_front();
     if (!request.autoRun) {

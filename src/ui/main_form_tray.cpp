@@ -45,9 +45,9 @@ bool TfrmMain::FormPaint() {
 }
 
 void TfrmMain::RunUnattended() {
-    btn_ArchiveClick();
-    // Only an archive job that wrote its archive enables "Neue Mail".
-    if (c_.btn_Mail.IsEnabled()) btn_MailClick();
+    // Only the archive this very job wrote goes to the mail program: a job that stopped at a check,
+    // failed or was abandoned leaves "Neue Mail" as the job before left it.
+    if (ArchiveJob()) btn_MailClick();
 }
 
 }  // namespace pakto

@@ -77,6 +77,25 @@ class SecondStartTest(RegistryTestCase):
         with zipfile.ZipFile(self.archive) as archive:
             self.assertEqual(sorted(archive.namelist()), ["Zwei.txt", "eins.txt"])
 
+    def test_an_auto_run_whose_job_stops_never_mails_the_earlier_archive(self):
+        first = self.first(0, Loeschen=0, Beenden=0)
+        self.assertEqual(self.second("auto", "eins.txt"), 0)
+        self.assertTrue(wait_until(lambda: len(read_log(self.log)) == 1, timeout=30))
+        self.assertTrue(wait_until(lambda: first.control("btn_Archive")["enabled"], timeout=30))
+        # "Senden an" on a folder only, then on the archive itself
+        for argument, text in ((windows_path(self.there), "Keine Dateien ausgewählt."),
+                               (windows_path(self.archive),
+                                "Das Archiv würde eine der aufgelisteten Dateien ersetzen.")):
+            with self.subTest(argument=argument):
+                self.assertEqual(self.second("auto", argument), 0)
+                box = self.driver.message_box(20000)
+                self.assertEqual(box.get("text"), text)
+                self.driver.answer_message_box(box)
+                self.assertTrue(wait_until(lambda: first.control("btn_Archive")["enabled"], timeout=10))
+                time.sleep(1.5)
+                self.assertEqual(len(read_log(self.log)), 1, "the earlier archive was mailed again")
+                self.assertFalse(self.driver.message_box(300)["found"])
+
     def test_a_request_during_a_hand_off_and_its_box_waits_and_runs_after_them(self):
         # the editor never opens: the hand-off waits its ten attempts, then shows its box
         first = self.first(-1, windows_path(self.there / "eins.txt"))

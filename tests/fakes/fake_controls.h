@@ -1,6 +1,7 @@
 #pragma once
 // In-memory controls for the native tests. Each records what the logic does to it.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -220,12 +221,16 @@ public:
         journal_.push_back(topmost ? "SetTopmost on" : "SetTopmost off");
     }
     bool IsTopmost() const override { return topmost_; }
-    void Close() override { ++closeRequests; }
+    void Close() override {
+        ++closeRequests;
+        if (onClose) onClose();
+    }
     void HoldShutdown(const std::string& reason) override { shutdownHeldFor = reason; }
     void ReleaseShutdown() override { shutdownHeldFor.reset(); }
 
     int left = 663, top = 447;
     int closeRequests = 0;
+    std::function<void()> onClose;  // as the real window answers its WM_CLOSE
     std::uintptr_t handle = 0x1001;
     bool visible = false;
     std::optional<std::string> shutdownHeldFor;

@@ -76,6 +76,7 @@ public:
     bool FileExists(const std::string& path) const override { return files.count(path) > 0; }
     bool DirectoryExists(const std::string& path) const override { return directories.count(path) > 0; }
     void RemoveFile(const std::string& path) override {
+        if (onRemove) onRemove(path);
         deleted.push_back(path);
         files.erase(path);
     }
@@ -104,6 +105,7 @@ public:
     std::vector<std::string> deleted;
     std::map<std::string, std::string> contents;  // what ReadContents finds, by path
     mutable std::vector<std::string> identified;  // every path IdentityOf was asked about
+    std::function<void(const std::string&)> onRemove;
     std::string tempDirectory = "C:\\Temp\\";
 
 private:

@@ -359,15 +359,51 @@ TEST_F(ArchiveJobTest, ALogoffWaitsForTheJobAndAnEndingSessionAbandonsIt) {
     EXPECT_FALSE(mayEnd);
     EXPECT_FALSE(window.shutdownHeldFor);
     EXPECT_TRUE(form.WMQueryEndSession());
-    form.WMEndSession();  // idle: nothing to abandon
-    EXPECT_EQ(ZipMaster.abandoned, 0);
+    {
+        fakes::MainFormFixture idle;
+        idle.form.FormCreate();
+        idle.form.WMEndSession(true);  // idle: nothing to abandon
+        EXPECT_EQ(idle.ZipMaster.abandoned, 0);
+    }
 
     ZipMaster.outcome = {false, "Das Archiv konnte nicht erstellt werden: abgebrochen"};
-    ZipMaster.during = [&] { form.WMEndSession(); };
+    ZipMaster.during = [&] { form.WMEndSession(true); };
     form.btn_ArchiveClick();
     EXPECT_EQ(ZipMaster.abandoned, 1);
     EXPECT_TRUE(dialogs.messages.empty());  // nobody left to read it
     EXPECT_EQ(lbl_Status.Text(), "16.12.2026 09:05:07 - Archiv nicht erstellt");
+}
+
+// The listed files are checked with messages handled: a session that ends then must not see the old
+// archive deleted or a job begun, which Windows would cut off with its temporary file left.
+TEST_F(ArchiveJobTest, ASessionThatEndsWhileTheFilesAreCheckedStartsNothingMore) {
+    List({"D:\\Texte\\Bericht.doc"});
+    files.Write("C:\\Temp\\files.zip");  // an old archive: the listed files are compared with it
+    application.onProcessMessages = [&] { form.WMEndSession(true); };
+    form.btn_ArchiveClick();
+    EXPECT_TRUE(ZipMaster.jobs.empty());
+    EXPECT_TRUE(files.deleted.empty());
+    EXPECT_TRUE(dialogs.information.empty());
+    EXPECT_FALSE(form.IsBusy());
+    // Nor does a request or a click after it.
+    application.onProcessMessages = nullptr;
+    form.StartRequestArrived({true, {"D:\\Texte\\Bericht.doc"}});
+    form.HandleStartRequest();
+    form.btn_ArchiveClick();
+    EXPECT_TRUE(ZipMaster.jobs.empty());
+}
+
+// Windows may cancel the logoff after it asked: then a job's failure is reported as ever.
+TEST_F(ArchiveJobTest, ACancelledLogoffLetsTheNextJobReportItsFailure) {
+    List({"D:\\Texte\\Bericht.doc"});
+    ZipMaster.during = [&] {
+        form.WMQueryEndSession();
+        form.WMEndSession(false);
+    };
+    ZipMaster.outcome = {false, "Das Archiv konnte nicht erstellt werden: Datenträger voll"};
+    form.btn_ArchiveClick();
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Das Archiv konnte nicht erstellt werden: Datenträger voll"});
+    EXPECT_EQ(ZipMaster.abandoned, 0);
 }
 
 }  // namespace

@@ -51,14 +51,20 @@ TEST(MailProgramOptionTest, OnlyMapiChoosesTheDefaultMailProgramAnythingElseKeep
     }
 }
 
-TEST(MailProgramOptionTest, IsReadAnewAtEveryHandOff) {
-    fakes::MainFormFixture f;
-    PrepareWindow(f, std::nullopt);
-    f.form.btn_ArchiveClick();
-    f.SetSetting("Mailprogramm", "mapi");
-    f.form.btn_MailClick();
-    EXPECT_EQ(f.mapi.calls.size(), 1u);
-    EXPECT_TRUE(f.launcher.launches.empty());
+// The account list was filled for the program chosen at start: another one would be handed a name
+// from that list (The Bat! started with the MAPI program's name as its account).
+TEST(MailProgramOptionTest, IsReadOnceAtStartWithTheAccountList) {
+    for (const bool startedWithMapi : {false, true}) {
+        SCOPED_TRACE(startedWithMapi);
+        fakes::MainFormFixture f;
+        PrepareWindow(f, startedWithMapi ? std::optional<std::string>("MAPI") : std::nullopt);
+        f.form.btn_ArchiveClick();
+        f.SetSetting("Mailprogramm", startedWithMapi ? "TheBat" : "mapi");
+        f.form.btn_MailClick();
+        EXPECT_EQ(f.mapi.calls.size(), startedWithMapi ? 1u : 0u);
+        ASSERT_EQ(f.launcher.launches.size(), startedWithMapi ? 0u : 1u);
+        if (!startedWithMapi) EXPECT_NE(f.launcher.launches[0].parameters.find("\"Work\""), std::string::npos);
+    }
 }
 
 TEST(DefaultMailProgramListTest, HoldsTheUsersChoiceBeforeTheMachinesAndReadsNoAccounts) {
@@ -129,7 +135,7 @@ TEST_F(MapiHandOffTest, HandsTheArchiveToTheMailProgramInTheBusyStateWithoutEdit
     EXPECT_TRUE(archiveDuringCall);
     EXPECT_EQ(heldDuringCall, "Pakto übergibt ein Archiv an das Mailprogramm.");
     // no The Bat!, no search for its editor; the deletion comes about two seconds after the call
-    Texts expected{"Read Mailprogramm", "MapiPrepare C:\\Temp\\files.zip", "SetTopmost off", "AcceptDroppedFiles",
+    Texts expected{"MapiPrepare C:\\Temp\\files.zip", "SetTopmost off", "AcceptDroppedFiles",
                    "TrayDelete", "TrayAdd", "ProcessMessages", "MapiSendMail"};
     for (int i = 0; i < 5; ++i) expected.insert(expected.end(), {"Wait 400", "ProcessMessages"});
     EXPECT_EQ(journal, expected);

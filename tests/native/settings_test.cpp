@@ -104,6 +104,7 @@ TEST(SettingsEncodingTest, Utf8OnlyWithTheMarkOrValidWithAMultiByteSequence) {
         {"\xED\xA0\x80", false},                                           // a surrogate
         {"\xF4\x90\x80\x80", false},                                       // beyond Unicode
         {"\xFF\xFE[\0O\0", false},                                         // UTF-16: the platform reads it
+        {"\xEF\xBB\xBF[Optionen]\r\nArchiv=C:\\Pr\xFC" "fung\r\n", false},  // the mark, then code page 1252
     };
     for (const auto& [bytes, utf8] : cases) EXPECT_EQ(IsUtf8Settings(bytes), utf8) << testing::PrintToString(bytes);
 }
@@ -132,6 +133,17 @@ TEST(SettingsEncodingTest, Utf8TextIsReadByTheProfileReadersRules) {
     EXPECT_EQ(FindProfileValue(text, "Andere", "Archiv"), "anderer Abschnitt");
     // the first section of a name is the one read
     EXPECT_EQ(FindProfileValue(text, "Optionen", "Kompression"), std::nullopt);
+}
+
+// A file saved with CR alone (old Mac editors, some scripts) is many lines to the platform's reader too.
+TEST(SettingsEncodingTest, LinesEndAtCrLfLfOrCrAlone) {
+    for (const std::string end : {"\r\n", "\n", "\r", "\r\r\n"}) {
+        const std::string text = "\xEF\xBB\xBF[Andere]" + end + "Archiv=falsch" + end + "[Optionen]" + end +
+                                 "Archiv=C:\\Pr\xC3\xBC" "fung" + end + "Loeschen=1" + end;
+        SCOPED_TRACE(testing::PrintToString(end));
+        EXPECT_EQ(FindProfileValue(text, "Optionen", "Archiv"), "C:\\Pr\xC3\xBC" "fung");
+        EXPECT_EQ(FindProfileValue(text, "Optionen", "Loeschen"), "1");
+    }
 }
 
 TEST(SettingsEncodingTest, LongValuesAreCutAtWholeUtf16Characters) {

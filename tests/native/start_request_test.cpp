@@ -96,7 +96,9 @@ protected:
     void Handler(const std::function<void()>& handler) {
         form.HandlerStarted();
         handler();
-        if (form.HandlerEnded()) ++posted;
+        const AfterHandler due = form.HandlerEnded();
+        if (due == AfterHandler::HandleRequest) ++posted;
+        if (due == AfterHandler::EndRun) ++runEnds;
     }
     void Arrive(bool autoRun, Texts paths) {
         form.StartRequestArrived({autoRun, std::move(paths)});
@@ -114,7 +116,13 @@ protected:
         return listed;
     }
 
+    // The window's close, as the real window answers it.
+    void Close() {
+        if (form.WMClose()) ++runEnds;
+    }
+
     int posted = 0;
+    int runEnds = 0;
 };
 
 TEST_F(SecondStartTest, FilesJoinTheListSortedMissingOnesSkippedAndTheWindowComesToTheFront) {
@@ -217,6 +225,7 @@ TEST_F(SecondStartTest, AutoCloseWaitsForARequestThatCameWhileTheDefaultMailProg
     SetSetting("Mailprogramm", "MAPI");
     registry.SetMachineText("Software\\Clients\\Mail", "", "Thunderbird");
     registry.SetMachineText("Software\\Clients\\Mail\\Thunderbird", "DLLPath", "C:\\mozMapi32.dll");
+    form.LoadAccounts();  // the program is chosen at start, with the list
     cbx_AutoClose.SetChecked(true);
     Handler([this] { form.btn_ArchiveClick(); });
     ASSERT_TRUE(btn_Mail.IsEnabled());
@@ -227,6 +236,83 @@ TEST_F(SecondStartTest, AutoCloseWaitsForARequestThatCameWhileTheDefaultMailProg
     DeliverPosted();
     EXPECT_EQ(Listed(), (Texts{"C:\\Alt\\liste.txt", "D:\\c.txt"}));
     EXPECT_EQ(window.closeRequests, 0);
+}
+
+// A running Pakto keeps "Neue Mail" enabled from its last job. A handed "auto" run whose own job stops
+// at a check must not mail that earlier archive, which the user would take for the new files.
+TEST_F(SecondStartTest, AnAutoRunWhoseJobStopsHandsNothingOffAfterAnEarlierJob) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        Texts paths;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"a folder only", [] {}, {"D:\\Ordner"}, "Keine Dateien ausgewählt."},
+        {"the archive itself", [] {}, {kArchive}, "Das Archiv würde eine der aufgelisteten Dateien ersetzen."},
+        {"no password", [this] { cbx_Passwort.SetChecked(true); }, {"D:\\A.txt"}, "Kein Passwort angegeben."},
+        {"no archive folder", [this] { files.directories.erase("C:\\Temp\\"); }, {"D:\\A.txt"},
+         "Kein Archiv angegeben oder Pfad ungültig."},
+    };
+    for (const bool mapiMode : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mapiMode ? ", MAPI" : ", The Bat!"));
+            ListBox.Clear();
+            files.directories.insert("C:\\Temp\\");
+            cbx_Passwort.SetChecked(false);
+            dialogs.information.clear();
+            launcher.launches.clear();
+            mapi.calls.clear();
+            if (mapiMode) {
+                SetSetting("Mailprogramm", "MAPI");
+                registry.SetMachineText("Software\\Clients\\Mail", "", "Thunderbird");
+                registry.SetMachineText("Software\\Clients\\Mail\\Thunderbird", "DLLPath", "C:\\mozMapi32.dll");
+                form.LoadAccounts();
+            }
+            // pack and mail once
+            Arrive(true, {"D:\\b.txt"});
+            DeliverPosted();
+            ASSERT_EQ(launcher.launches.size() + mapi.calls.size(), 1u);
+            ASSERT_TRUE(btn_Mail.IsEnabled());
+            // then "Senden an" on something the job stops at
+            c.arrange();
+            Arrive(true, c.paths);
+            DeliverPosted();
+            EXPECT_EQ(dialogs.information, Texts{c.box});
+            EXPECT_EQ(launcher.launches.size() + mapi.calls.size(), 1u) << "the earlier archive was mailed again";
+        }
+    }
+}
+
+// The second start was told its request was taken: a close lets it run first, then ends the run.
+TEST_F(SecondStartTest, ACloseWhileRequestsWaitLetsThemRunFirstThenEnds) {
+    // during a job
+    ZipMaster.during = [&] {
+        if (ZipMaster.jobs.size() > 1) return;
+        Arrive(true, {"D:\\A.txt"});
+        Close();
+    };
+    Handler([this] { form.btn_ArchiveClick(); });
+    EXPECT_EQ(runEnds, 0);
+    DeliverPosted();
+    ASSERT_EQ(ZipMaster.jobs.size(), 2u);
+    EXPECT_EQ(ZipMaster.jobs[1].files, Texts{"D:\\A.txt"});
+    EXPECT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(runEnds, 1);
+}
+
+// Idle, a request posted just before the close runs before the run ends; with none, it ends at once.
+TEST_F(SecondStartTest, ACloseWhileIdleEndsAtOnceOrOnceThePostedRequestHasRun) {
+    Arrive(false, {"D:\\c.txt"});
+    Close();
+    EXPECT_EQ(runEnds, 0);
+    DeliverPosted();
+    EXPECT_EQ(Listed(), (Texts{"C:\\Alt\\liste.txt", "D:\\c.txt"}));
+    EXPECT_EQ(runEnds, 1);
+
+    fakes::MainFormFixture idle;
+    idle.form.FormCreate();
+    EXPECT_TRUE(idle.form.WMClose());
 }
 
 }  // namespace

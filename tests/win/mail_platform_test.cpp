@@ -140,6 +140,31 @@ TEST(WindowFinderTest, NewWindowOfAProgramIsKnownByItsFileNotByThePathsText) {
     EXPECT_FALSE(finder.FindNewWindowOf(temp.Utf8(L"fehlt.exe"), before));
 }
 
+// Before its editor a mail program may show a dialog box, a notice or a palette: the archive would
+// be deleted while the user still answers a password prompt.
+TEST(WindowFinderTest, OnlyAWindowThatCanBeAnEditorCountsAsTheNewWindow) {
+    wchar_t own[MAX_PATH]{};
+    GetModuleFileNameW(nullptr, own, MAX_PATH);
+    const std::string program = win32::Narrow(own);
+    win32::WindowFinder finder;
+    const auto main = TopLevelWindow(L"Hauptfenster");
+    ShowWindow(main.get(), SW_SHOWNOACTIVATE);
+    const auto before = finder.VisibleTopLevel();
+    const auto make = [&](DWORD exStyle, const wchar_t* className, HWND owner, int width, int height) {
+        win32::UniqueWindow window{CreateWindowExW(exStyle, className, L"", WS_OVERLAPPED, 0, 0, width, height,
+                                                   owner, nullptr, GetModuleHandleW(nullptr), nullptr)};
+        ShowWindow(window.get(), SW_SHOWNOACTIVATE);
+        return window;
+    };
+    const auto dialogBox = make(0, WC_DIALOG, nullptr, 300, 200);
+    const auto notice = make(0, L"STATIC", main.get(), 300, 200);
+    const auto palette = make(WS_EX_TOOLWINDOW, L"STATIC", nullptr, 300, 200);
+    const auto helper = make(0, L"STATIC", nullptr, 1, 1);
+    EXPECT_FALSE(finder.FindNewWindowOf(program, before));
+    const auto editor = make(0, L"STATIC", nullptr, 300, 200);
+    EXPECT_EQ(finder.FindNewWindowOf(program, before), reinterpret_cast<WindowId>(editor.get()));
+}
+
 TEST(WaiterTest, HandlesMessagesWhileItWaits) {
     win32::Application application;
     auto window = TopLevelWindow(L"Wartet");

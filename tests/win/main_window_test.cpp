@@ -252,6 +252,29 @@ TEST_F(MainWindowTest, SecondStartIsTakenOnlyWellFormedAndHandledAfterItsAnswer)
     EXPECT_TRUE(IsWindowVisible(main.Window()));
 }
 
+// Moving or sizing the window and its system menu run loops of their own, as a box does: a request
+// that arrives meanwhile must not run a whole job and hand-off inside them.
+TEST_F(MainWindowTest, ARequestWaitsWhileTheWindowIsMovedOrItsMenuIsOpen) {
+    auto& main = Create();
+    temp.Write(L"brief.txt", "x");
+    const std::wstring path = (temp.path() / L"brief.txt").wstring();
+    HWND list = Control(kIdListBox);
+    const std::pair<UINT, UINT> loops[] = {{WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE}, {WM_ENTERMENULOOP, WM_EXITMENULOOP}};
+    for (const auto& [enter, exit] : loops) {
+        SCOPED_TRACE(enter);
+        SendMessageW(list, LB_RESETCONTENT, 0, 0);
+        SendMessageW(main.Window(), enter, FALSE, 0);
+        auto payload = EncodeStartRequest(false, {std::u16string(path.begin(), path.end())});
+        COPYDATASTRUCT data{kStartRequestTag, static_cast<DWORD>(payload.size()), payload.data()};
+        ASSERT_EQ(SendMessageW(main.Window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), TRUE);
+        application.ProcessMessages();
+        EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 0);
+        SendMessageW(main.Window(), exit, FALSE, 0);
+        application.ProcessMessages();
+        EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 1);
+    }
+}
+
 TEST_F(MainWindowTest, UsesTheDesignedFont) {
     Create();
     HWND label = Control(kIdLabel1);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/application.h"
@@ -52,6 +53,19 @@ std::optional<FileIdentity> ImageOf(DWORD processId) {
     return zip::IdentifyFile(Narrow(image));
 }
 
+// Mail programs show a password or login prompt, a notice or their main window before the editor:
+// only a window that can be one counts. Visible and top-level, as VisibleTopLevel lists them.
+bool CanBeEditor(HWND window) {
+    constexpr int kSmallestSide = 40;
+    if (GetWindow(window, GW_OWNER)) return false;
+    if (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) return false;
+    wchar_t className[8]{};
+    if (GetClassNameW(window, className, 8) && std::wstring_view{className} == L"#32770") return false;
+    RECT frame{};
+    if (!GetWindowRect(window, &frame)) return false;
+    return frame.right - frame.left >= kSmallestSide && frame.bottom - frame.top >= kSmallestSide;
+}
+
 }  // namespace
 
 std::optional<WindowId> WindowFinder::FindNewWindowOf(const std::string& executable,
@@ -61,6 +75,7 @@ std::optional<WindowId> WindowFinder::FindNewWindowOf(const std::string& executa
     std::map<DWORD, bool> runsProgram;
     for (const WindowId window : VisibleTopLevel()) {
         if (std::find(before.begin(), before.end(), window) != before.end()) continue;
+        if (!CanBeEditor(reinterpret_cast<HWND>(window))) continue;
         DWORD processId = 0;
         GetWindowThreadProcessId(reinterpret_cast<HWND>(window), &processId);
         auto [known, added] = runsProgram.try_emplace(processId, false);

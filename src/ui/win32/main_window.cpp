@@ -36,6 +36,8 @@ MainWindow::MainWindow(Application& application, Services services, IZipEngine& 
     SetWindowSubclass(Designed()[kIdListBox], ListBoxProc, 0, reinterpret_cast<DWORD_PTR>(this));
     form_ = std::make_unique<TfrmMain>(AsFormWindow(), MainFormControls{*controls_, zipEngine}, services_, values);
     application_.SetMainWindow(Window());
+    // A second start hands its files only to a window that carries this mark.
+    SetPropW(Window(), kMarkProperty, reinterpret_cast<HANDLE>(1));
     // A request may come while the creation's error box is shown: it waits for the loop.
     Guarded([this] { form_->FormCreate(); });
 }
@@ -44,7 +46,7 @@ bool MainWindow::OnCopyData(const COPYDATASTRUCT* data) {
     if (!data || data->dwData != kStartRequestTag || data->cbData > kMaxStartRequestBytes) return false;
     if (data->cbData > 0 && !data->lpData) return false;
     // Refused once the run is ending: the sender then waits for this Pakto to end and starts anew.
-    if (application_.IsEnding()) return false;
+    if (application_.IsEnding() || form_->State().SessionEnding()) return false;
     auto request = ParseStartRequest({static_cast<const std::uint8_t*>(data->lpData), data->cbData});
     if (!request) return false;
     form_->StartRequestArrived(std::move(*request));
@@ -135,16 +137,29 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         break;
     }
     case WM_CLOSE:
-        // Closing asks nothing; the run ends once any job in progress has returned to the loop.
-        application_.Terminate();
+        // Closing asks nothing; the run ends once any job in progress has returned to the loop, and
+        // after the requests a second start was told were taken.
+        if (form_->WMClose()) application_.Terminate();
         return 0;
     case WM_QUERYENDSESSION:
         return form_->WMQueryEndSession() ? TRUE : FALSE;
     case WM_ENDSESSION:
-        if (wParam) form_->WMEndSession();
+        form_->WMEndSession(wParam != FALSE);
+        // Restart Manager asks this way to close, and the process goes on until it does.
+        if (wParam && (lParam & ENDSESSION_CLOSEAPP)) application_.Terminate();
         return 0;
+    // The window's own modal loops handle messages as a box does: a request waits for their end.
+    case WM_ENTERSIZEMOVE:
+    case WM_ENTERMENULOOP:
+        form_->HandlerStarted();
+        break;
+    case WM_EXITSIZEMOVE:
+    case WM_EXITMENULOOP:
+        AfterHandler(form_->HandlerEnded());
+        break;
     case WM_DESTROY:
         form_->FormDestroy();
+        RemovePropW(window, kMarkProperty);
         break;
     default:
         break;
@@ -188,7 +203,20 @@ void MainWindow::Guarded(const std::function<void()>& handler) {
     } catch (...) {
         ReportUncaughtError();
     }
-    if (form_->HandlerEnded()) PostMessageW(Window(), kHandleStartRequest, 0, 0);
+    AfterHandler(form_->HandlerEnded());
+}
+
+void MainWindow::AfterHandler(pakto::AfterHandler due) {
+    switch (due) {
+    case pakto::AfterHandler::HandleRequest:
+        PostMessageW(Window(), kHandleStartRequest, 0, 0);
+        break;
+    case pakto::AfterHandler::EndRun:
+        application_.Terminate();
+        break;
+    case pakto::AfterHandler::Nothing:
+        break;
+    }
 }
 
 }  // namespace pakto::win32

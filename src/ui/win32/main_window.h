@@ -18,6 +18,8 @@ namespace pakto::win32 {
 class MainWindow : public DesignedWindow {
 public:
     static constexpr wchar_t kClassName[] = L"TfrmMain";
+    // A window property of Pakto's own: other programs name their windows' class so too.
+    static constexpr wchar_t kMarkProperty[] = L"Pakto.MainWindow.7f3c";
 
     // Creates the window hidden and runs the form's creation handler.
     MainWindow(Application& application, Services services, IZipEngine& zipEngine, ProcessValues& values);
@@ -39,6 +41,8 @@ private:
     // Runs a handler; whatever it throws is shown in the application error box. A second start's
     // request waits while one runs.
     void Guarded(const std::function<void()>& handler);
+    // Does what is due once no handler is in progress any more.
+    void AfterHandler(pakto::AfterHandler due);
 
     Application& application_;
     Services services_;

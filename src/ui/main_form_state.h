@@ -1,0 +1,76 @@
+#pragma once
+// What the main window is doing and what its last job left, in one place. One Pakto runs many jobs
+// and hand-offs in a row: the handlers ask here, so nothing of one job reaches the next by way of a
+// flag or a button left as it was.
+#include <optional>
+#include <string>
+
+#include "common/file_identity.h"
+
+namespace pakto {
+
+enum class Activity {
+    Idle,
+    Checking,    // the listed files are compared with the archive path, handling messages meanwhile
+    Packing,     // the engine writes the archive
+    HandingOff,  // the mail program is started or called, and waited for
+    Ending,      // the session ends or the window closes: no further step starts
+};
+
+// The archive a job wrote, known by what it is: a file put at its path later is another one.
+struct WrittenArchive {
+    std::string path;
+    FileIdentity identity;
+};
+
+// What the handlers that finished leave for the window to do next.
+enum class AfterHandler { Nothing, HandleRequest, EndRun };
+
+class MainFormState {
+public:
+    Activity Doing() const { return activity_; }
+    bool IsBusy() const { return activity_ != Activity::Idle; }
+    void Enter(Activity activity) {
+        // Nothing leads out of the end.
+        if (activity_ != Activity::Ending) activity_ = activity;
+    }
+
+    // A job that got past its checks forgets the archive of the one before, written or not.
+    void JobStarted() {
+        lastJobWrote_ = false;
+        written_.reset();
+    }
+    // Its archive, unless the file could not be told apart from others (then "Löschen" leaves it).
+    void JobWrote(std::optional<WrittenArchive> archive) {
+        lastJobWrote_ = true;
+        written_ = std::move(archive);
+    }
+    bool LastJobWrote() const { return lastJobWrote_; }
+    const std::optional<WrittenArchive>& Written() const { return written_; }
+
+    // Once the session ends no step of a job starts, and nobody is left to read a box. A cancelled
+    // logoff (or none at all) lets everything go on.
+    void SessionEnds() { sessionEnding_ = true; }
+    void SessionGoesOn() { sessionEnding_ = false; }
+    bool SessionEnding() const { return sessionEnding_; }
+
+    // Handlers, boxes and the window's own modal loops (moving, sizing, its menu) in progress: a
+    // second start's request runs only when none is.
+    void HandlerStarted() { ++handlersInProgress_; }
+    void HandlerEnded() { --handlersInProgress_; }
+    bool HandlerInProgress() const { return handlersInProgress_ > 0; }
+
+    // A close that came while requests waited: they run first, then the run ends.
+    void CloseAfterRequests() { closeWanted_ = true; }
+    bool CloseWanted() const { return closeWanted_; }
+
+private:
+    Activity activity_ = Activity::Idle;
+    bool lastJobWrote_ = false;
+    std::optional<WrittenArchive> written_;
+    bool sessionEnding_ = false;
+    bool closeWanted_ = false;
+    int handlersInProgress_ = 0;
+};
+
+}  // namespace pakto
