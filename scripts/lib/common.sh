@@ -41,6 +41,19 @@ pakto_build_all() {
     pakto_build_preset win64
 }
 
+# Wine in German, as the users see it: under de_DE.UTF-8 (generated when missing) dates read
+# 16.12.2026 15:23:56.
+pakto_german_locale() {
+    if ! locale -a | grep -qix 'de_DE.utf8'; then
+        pakto_log "Generating the locale de_DE.UTF-8"
+        local sudo=""
+        [[ $(id -u) -ne 0 ]] && sudo="sudo"
+        $sudo sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+        $sudo locale-gen >/dev/null
+    fi
+    export LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8
+}
+
 # The libFuzzer targets (clang, with sanitizers) in build/fuzz.
 pakto_build_fuzz() {
     if [[ ! -f "$PAKTO_ROOT/build/fuzz/CMakeCache.txt" ]]; then
