@@ -122,6 +122,8 @@ inline constexpr const char* kOutOfMemory = "Nicht genug Arbeitsspeicher.";
 inline constexpr const char* kChangedWhileReading = "Sie wurde während des Packens geändert.";
 inline constexpr const char* kIsFolder = "Es ist ein Ordner, keine Datei.";
 inline constexpr const char* kNotRegularFile = "Es ist keine gewöhnliche Datei.";
+// more bytes than the system says it has, as a pseudo-file under /proc, which says 0
+inline constexpr const char* kSizeNotKnown = "Ihre Größe ist nicht bekannt: sie enthält mehr, als das System angibt.";
 // a system error without a text of its own
 inline std::string ErrorNumber(unsigned long code) { return "Fehler " + std::to_string(code); }
 inline constexpr const char* kCompressedDataTooLarge = "Die komprimierten Daten passen nicht in den Puffer.";
