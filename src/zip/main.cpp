@@ -18,6 +18,7 @@
 
 #include "common/utf16.h"
 #else
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -264,6 +265,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     args.reserve(static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    // past a file size limit (ulimit -f) a write fails with EFBIG like any other instead of killing
+    // the process with the temporary file left
+    ::signal(SIGXFSZ, SIG_IGN);
     Request request;
     if (const auto done = Parse(args, request)) return *done;
     // out of the process list from now on (it showed there until here: -p - avoids that)
