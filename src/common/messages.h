@@ -173,7 +173,7 @@ inline std::string InvalidValue(const std::string& option, const std::string& va
     return "\"" + value + "\" ist kein gültiger Wert für " + option + ".";
 }
 inline constexpr const char* kArchiveMissing = "Es fehlt das ARCHIV.";
-inline constexpr const char* kArchiveOrFileMissing = "Es fehlen ARCHIV und mindestens eine DATEI.";
+inline constexpr const char* kFileMissing = "Es fehlt mindestens eine DATEI (oder -@ LISTE).";
 inline constexpr const char* kNoFileListed = "Es ist keine Datei angegeben.";
 inline constexpr const char* kNulWithoutList = "-0 gilt nur zusammen mit -@ LISTE.";
 inline constexpr const char* kListAndPasswordFromInput =

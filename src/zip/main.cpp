@@ -422,8 +422,8 @@ std::optional<int> Parse(std::vector<std::string>& args, Request& request) {
     }
     if (request.nulSeparated && !request.list) return Usage(pakto::kNulWithoutList);
     if (request.passwordFromInput && request.list == "-") return Usage(pakto::kListAndPasswordFromInput);
-    if (positional.empty()) return Usage(request.list ? pakto::kArchiveMissing : pakto::kArchiveOrFileMissing);
-    if (positional.size() < 2 && !request.list) return Usage(pakto::kArchiveOrFileMissing);
+    if (positional.empty()) return Usage(pakto::kArchiveMissing);
+    if (positional.size() < 2 && !request.list) return Usage(pakto::kFileMissing);
     request.archive = std::move(positional.front());
     request.files.reserve(positional.size() - 1);
     for (std::size_t i = 1; i < positional.size(); ++i) request.files.push_back(std::move(positional[i]));

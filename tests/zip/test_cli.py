@@ -362,7 +362,8 @@ class MessageTest(unittest.TestCase):
             (["-jzwei", "neu.zip", "brief.txt"], '"zwei" ist kein gültiger Wert für -j.'),
             (["neu.zip", "brief.txt", "-p"], 'Der Option "-p" fehlt ihr Wert.'),
             (["neu.zip", "brief.txt", "-@"], 'Der Option "-@" fehlt ihr Wert.'),
-            (["neu.zip"], "Es fehlen ARCHIV und mindestens eine DATEI."),
+            (["neu.zip"], "Es fehlt mindestens eine DATEI (oder -@ LISTE)."),
+            (["-@", "-"], "Es fehlt das ARCHIV."),
             (["-0", "neu.zip", "brief.txt"], "-0 gilt nur zusammen mit -@ LISTE."),
             (["-p", "-", "-@", "-", "neu.zip"], "nicht beide aus der Standardeingabe"),
             # what follows -p may be a password typed on: it is not shown
