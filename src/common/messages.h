@@ -122,21 +122,29 @@ inline constexpr const char* kOutOfMemory = "Nicht genug Arbeitsspeicher.";
 inline constexpr const char* kChangedWhileReading = "Sie wurde während des Packens geändert.";
 inline constexpr const char* kIsFolder = "Es ist ein Ordner, keine Datei.";
 inline constexpr const char* kNotRegularFile = "Es ist keine gewöhnliche Datei.";
+// more bytes than the system says it has, as a pseudo-file under /proc, which says 0
+inline constexpr const char* kSizeNotKnown = "Ihre Größe ist nicht bekannt: sie enthält mehr, als das System angibt.";
 // a system error without a text of its own
 inline std::string ErrorNumber(unsigned long code) { return "Fehler " + std::to_string(code); }
 inline constexpr const char* kCompressedDataTooLarge = "Die komprimierten Daten passen nicht in den Puffer.";
 
 // pakto-zip
 inline constexpr const char* kUsage =
-    "Aufruf: pakto-zip [-l STUFE] [-p PASSWORT | -p -] [--zipcrypto] [-j THREADS] [--force] ARCHIV DATEI...\n"
+    "Aufruf: pakto-zip [-l STUFE] [-p PASSWORT | -p -] [--zipcrypto] [-j THREADS] [--force] [-@ LISTE [-0]]\n"
+    "                 ARCHIV [DATEI...]\n"
     "Packt die Dateien in ein Zip-Archiv, wie Pakto es tut: jede Datei unter ihrem Namen ohne Pfad.\n"
     "  -l STUFE     0 speichert nur, 1..9 komprimiert (Vorgabe 6)\n"
     "  -p PASSWORT  verschlüsselt mit AES-256\n"
     "  -p -         liest das Passwort aus der ersten Zeile der Standardeingabe (unter Windows\n"
-    "               als UTF-8), so steht es weder in der Prozessliste noch im Verlauf der Shell\n"
+    "               als UTF-8), so steht es weder in der Prozessliste noch im Verlauf der Shell;\n"
+    "               auf einem Terminal wird es zweimal verdeckt abgefragt\n"
     "  --zipcrypto  verschlüsselt mit dem alten ZipCrypto statt AES\n"
     "  -j THREADS   Anzahl Threads (Vorgabe: alle Kerne)\n"
-    "  --force      ersetzt auch eine vorhandene Datei, die kein Zip-Archiv ist\n"
+    "  --force      ersetzt auch eine vorhandene Datei, die kein Zip-Archiv ist (nie einen Ordner\n"
+    "               oder etwas anderes als eine gewöhnliche Datei)\n"
+    "  -@ LISTE     packt auch die Dateien aus LISTE, ein Pfad je Zeile (UTF-8); -@ - liest\n"
+    "               die Liste aus der Standardeingabe (nicht zusammen mit -p -)\n"
+    "  -0           die Pfade in LISTE sind durch Nullbytes getrennt statt durch Zeilen\n"
     "  -h, --help   zeigt diese Hilfe\n"
     "Auf einem Terminal zeigt pakto-zip den Fortschritt.\n"
     "Rückgabewert: 0 fertig, 1 eine Datei ging nicht (kein Archiv geschrieben),\n"
@@ -146,6 +154,32 @@ inline constexpr const char* kPasswordPrompt = "Passwort: ";
 inline constexpr const char* kProgressFormat = "\r%3d %%  %.1f von %.1f MB";
 inline std::string NotAZipArchive(const std::string& archive) {
     return "\"" + archive + "\" ist kein Zip-Archiv und wird nicht ersetzt (--force ersetzt es).";
+}
+inline std::string FolderNotReplaced(const std::string& archive) {
+    return "\"" + archive + "\" ist ein Ordner und wird nicht ersetzt, auch nicht mit --force.";
+}
+inline std::string NotAFileNotReplaced(const std::string& archive) {
+    return "\"" + archive + "\" ist keine gewöhnliche Datei und wird nicht ersetzt, auch nicht mit --force.";
+}
+inline constexpr const char* kPasswordRepeatPrompt = "Passwort wiederholen: ";
+inline constexpr const char* kPasswordsDiffer = "Die beiden Passwörter stimmen nicht überein.";
+// what is wrong with the arguments, above the usage
+inline std::string UnknownOption(const std::string& option) { return "Unbekannte Option \"" + option + "\"."; }
+inline constexpr const char* kPasswordOptionHint = "Das Passwort folgt -p als eigenes Argument: -p PASSWORT.";
+inline std::string OptionWithoutValue(const std::string& option) {
+    return "Der Option \"" + option + "\" fehlt ihr Wert.";
+}
+inline std::string InvalidValue(const std::string& option, const std::string& value) {
+    return "\"" + value + "\" ist kein gültiger Wert für " + option + ".";
+}
+inline constexpr const char* kArchiveMissing = "Es fehlt das ARCHIV.";
+inline constexpr const char* kFileMissing = "Es fehlt mindestens eine DATEI (oder -@ LISTE).";
+inline constexpr const char* kNoFileListed = "Es ist keine Datei angegeben.";
+inline constexpr const char* kNulWithoutList = "-0 gilt nur zusammen mit -@ LISTE.";
+inline constexpr const char* kListAndPasswordFromInput =
+    "Liste und Passwort können nicht beide aus der Standardeingabe kommen (-@ - und -p -).";
+inline std::string ListNotRead(const std::string& list, const std::string& cause) {
+    return "Die Liste \"" + list + "\" konnte nicht gelesen werden: " + cause;
 }
 
 }  // namespace pakto

@@ -302,6 +302,16 @@ void CheckUnchanged(IInputFile& file, const Entry& entry) {
     }
 }
 
+// A file gave more bytes than the size it had when opened: it changed, or, when it still says that
+// size, the system does not know it (a pseudo-file under /proc says 0).
+ReadFailure ReadPastSize(IInputFile& file, const Entry& entry) {
+    try {
+        if (file.Stamp() == entry.stamp) return {entry.path, kSizeNotKnown};
+    } catch (const IoError&) {
+    }
+    return {entry.path, kChangedWhileReading};
+}
+
 // Reads an open file of known size to its end in chunks; the file must end exactly there.
 template <typename Sink>
 void CopyFile(IInputFile& file, const Entry& entry, Sink&& sink) {
@@ -311,7 +321,8 @@ void CopyFile(IInputFile& file, const Entry& entry, Sink&& sink) {
         for (;;) {
             const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
             const std::size_t got = ReadFully(file, std::span(buffer).first(want ? want : 1));
-            if (got > remaining || (got < want)) throw ReadFailure{entry.path, kChangedWhileReading};
+            if (got > remaining) throw ReadPastSize(file, entry);
+            if (got < want) throw ReadFailure{entry.path, kChangedWhileReading};
             if (got == 0) break;
             sink(std::span(buffer).first(got));
             remaining -= got;
@@ -359,7 +370,7 @@ public:
             remaining_ -= block->data.size();
             if (remaining_ == 0) {
                 std::uint8_t extra = 0;
-                if (file_->Read({&extra, 1}) != 0) throw ReadFailure{entry->path, kChangedWhileReading};
+                if (file_->Read({&extra, 1}) != 0) throw ReadPastSize(*file_, *entry);
                 CheckUnchanged(*file_, *entry);
                 file_.reset();
                 block->last = true;

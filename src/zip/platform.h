@@ -21,7 +21,7 @@ public:
     virtual void Commit() = 0;                                                    // throws IoError
 };
 
-// From now on an interrupt (Ctrl+C, SIGTERM, SIGHUP; on Windows Ctrl+C, Ctrl+Break and closing the
+// From now on an interrupt (Ctrl+C, SIGTERM, SIGHUP, SIGQUIT; on Windows Ctrl+C, Ctrl+Break and closing the
 // console) removes the temporary file being written before the process ends as it would have.
 // For pakto-zip: the window ends its jobs itself.
 void RemoveTemporaryFileOnInterrupt();

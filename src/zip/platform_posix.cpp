@@ -133,7 +133,7 @@ public:
 std::atomic<int> pendingState{0};
 char pendingTemp[PATH_MAX];
 
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Holds the interrupts back while it lives, so a temporary file and its note come and go together.
 class InterruptsHeld {

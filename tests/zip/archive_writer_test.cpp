@@ -284,6 +284,9 @@ TEST_F(WriterTest, FailuresNameTheFileAndCause) {
     source.files["/waechst.txt"].growBy = 10;
     source.files["/waechst2.txt"] = File(Text(700));
     source.files["/waechst2.txt"].growBy = 1;
+    source.files["/status"] = File({});
+    source.files["/status"].growBy = 300;
+    source.files["/status"].pseudo = true;
     struct Case {
         std::string file, cause;
         bool zipCrypto = false;
@@ -296,6 +299,8 @@ TEST_F(WriterTest, FailuresNameTheFileAndCause) {
         {"/waechst.txt", "geändert"},
         {"/waechst2.txt", "geändert"},
         {"/waechst2.txt", "geändert", true},
+        {"/status", "Größe ist nicht bekannt"},
+        {"/status", "Größe ist nicht bekannt", true},
     };
     for (const auto& c : cases) {
         Options options;

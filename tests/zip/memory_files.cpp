@@ -25,7 +25,10 @@ public:
         std::copy_n(file_.data.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer.begin());
         return n;
     }
-    FileStamp Stamp() override { return {file_.info.times.modified, file_.info.changed, file_.data.size()}; }
+    FileStamp Stamp() override {
+        const std::size_t grown = at_ > file_.data.size() && !file_.pseudo ? file_.growBy : 0;
+        return {file_.info.times.modified, file_.info.changed, file_.data.size() + grown};
+    }
 
 private:
     const MemoryFile& file_;

@@ -15,6 +15,7 @@ struct MemoryFile {
     FileInfo info;  // size is taken from data
     std::optional<std::size_t> failAfter;  // reading fails once this many bytes are read
     std::size_t growBy = 0;                // extra bytes read beyond the size told at open
+    bool pseudo = false;  // its stamp keeps the size told at open when it grows, as a file under /proc
     bool folder = false;
 };
 

@@ -1,7 +1,10 @@
-"""The archive file as pakto-zip leaves it in its folder: an interrupted job leaves nothing behind and
-a later job is not hindered by what a killed one left; the longest names work; a replaced archive
-keeps who may read it; an AES password 7-Zip could not use is refused."""
+"""The archive file as pakto-zip leaves it in its folder: an interrupted job, or one stopped by a file
+size limit, leaves nothing behind and a later job is not hindered by what a killed one left; the
+longest names work; a replaced archive keeps who may read it; an AES password 7-Zip could not use
+is refused."""
 import os
+import random
+import resource
 import shutil
 import signal
 import stat
@@ -35,8 +38,10 @@ class ArchiveFileTest(unittest.TestCase):
     def start_long_job(self, archive, big):
         """A job that takes seconds, once its temporary file is there; returns the process."""
         before = set(os.listdir(self.tmp))
+        # no core file from SIGQUIT in the folder
         process = subprocess.Popen([PAKTO, "-l", "9", "-j", "1", archive, big], cwd=self.tmp, env=ENV,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
         deadline = time.monotonic() + 30
         while set(os.listdir(self.tmp)) == before:
             if process.poll() is not None or time.monotonic() > deadline:
@@ -48,7 +53,7 @@ class ArchiveFileTest(unittest.TestCase):
     def test_an_interrupt_removes_the_temporary_file_and_ends_as_the_signal_does(self):
         run([PAKTO, "alt.zip", "brief.txt"], cwd=self.tmp)
         big = self.make_big_file()
-        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
             with self.subTest(signal.Signals(sig).name):
                 before = sorted(os.listdir(self.tmp))
                 with open(os.path.join(self.tmp, "alt.zip"), "rb") as f:
@@ -61,6 +66,22 @@ class ArchiveFileTest(unittest.TestCase):
                 self.assertEqual(sorted(os.listdir(self.tmp)), before, "the temporary file is left")
                 with open(os.path.join(self.tmp, "alt.zip"), "rb") as f:
                     self.assertEqual(f.read(), old)
+
+    def test_a_file_size_limit_fails_the_job_and_keeps_the_old_archive(self):
+        # past the limit the system sends SIGXFSZ, which once ended the job with the temporary file left
+        run([PAKTO, "alt.zip", "brief.txt"], cwd=self.tmp)
+        with open(os.path.join(self.tmp, "rauschen.bin"), "wb") as f:
+            f.write(random.Random(7).randbytes(3 << 20))
+        before = sorted(os.listdir(self.tmp))
+        with open(os.path.join(self.tmp, "alt.zip"), "rb") as f:
+            old = f.read()
+        result = subprocess.run([PAKTO, "alt.zip", "rauschen.bin"], cwd=self.tmp, env=ENV, capture_output=True,
+                                timeout=60, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 20,) * 2))
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn('Das Archiv "alt.zip" konnte nicht geschrieben werden: File too large', result.stderr.decode())
+        self.assertEqual(sorted(os.listdir(self.tmp)), before, "the temporary file is left")
+        with open(os.path.join(self.tmp, "alt.zip"), "rb") as f:
+            self.assertEqual(f.read(), old)
 
     def test_a_killed_job_does_not_hinder_the_next(self):
         process = self.start_long_job("neu.zip", self.make_big_file())
