@@ -34,7 +34,7 @@ TEST_F(CloseRequestTest, CloseWithARequestWaitingEndsTheRunOnlyAfterItRan) {
     COPYDATASTRUCT data{kStartRequestTag, static_cast<DWORD>(payload.size()), payload.data()};
     ASSERT_EQ(SendMessageW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), TRUE);
     SendMessageW(main, WM_CLOSE, 0, 0);
-    EXPECT_FALSE(application.IsTerminated());
+    EXPECT_FALSE(application.IsEnding());
     application.ProcessMessages();
     EXPECT_EQ(SendMessageW(Control(kIdListBox), LB_GETCOUNT, 0, 0), 1);
     EXPECT_TRUE(application.IsTerminated());
