@@ -5,12 +5,13 @@
 namespace pakto {
 namespace {
 
-std::string StandardValue(IRegistry& registry, bool machine) {
+std::string StandardValue(IRegistry& registry, const IProcess& process, bool machine) {
     const auto key = machine ? RegistryReader::OpenLocalMachine(registry, kNewOutlookAppPathKey)
                              : RegistryReader::Open(registry, kNewOutlookAppPathKey);
     if (!key) return {};
     try {
-        return key->ReadText("");
+        const std::string text = key->ReadText("");
+        return key->IsExpandableText("") ? process.ExpandEnvironment(text) : text;
     } catch (const RegistryError&) {
         return {};
     }
@@ -24,9 +25,9 @@ std::string WithoutQuotes(std::string path) {
 
 }  // namespace
 
-std::string NewOutlookPath(IRegistry& registry, const IFileSystem& files) {
+std::string NewOutlookPath(IRegistry& registry, const IFileSystem& files, const IProcess& process) {
     for (const bool machine : {false, true}) {
-        const std::string path = WithoutQuotes(StandardValue(registry, machine));
+        const std::string path = WithoutQuotes(StandardValue(registry, process, machine));
         if (!path.empty() && files.FileExists(path)) return path;
     }
     return {};

@@ -12,8 +12,9 @@ namespace pakto {
 inline constexpr const char* kNewOutlookAppPathKey = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\olk.exe";
 
 // The new Outlook's executable as its App Paths key names it, the user's before the machine's (the
-// shell's order); empty when no key names a file that exists, or the value cannot be read.
-std::string NewOutlookPath(IRegistry& registry, const IFileSystem& files);
+// shell's order), a REG_EXPAND_SZ value expanded; empty when no key names a file that exists, or
+// the value cannot be read.
+std::string NewOutlookPath(IRegistry& registry, const IFileSystem& files, const IProcess& process);
 
 // olk.exe "<message file>"; the message file's path is Pakto's own and never holds a quote.
 MailClientCommand NewOutlookCommand(const std::string& executable, const std::string& messageFile);

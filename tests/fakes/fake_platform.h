@@ -123,8 +123,24 @@ public:
     std::optional<FileVersion> FileVersionOf(const std::string& path) const override {
         return path == executablePath ? version : std::nullopt;
     }
+    std::string ExpandEnvironment(const std::string& text) const override {
+        std::string out;
+        std::size_t at = 0;
+        for (std::size_t open; (open = text.find('%', at)) != std::string::npos;) {
+            const std::size_t close = text.find('%', open + 1);
+            if (close == std::string::npos) break;
+            // a name that is not set stays as written, both % with it
+            const auto found = environment.find(AsciiLower(text.substr(open + 1, close - open - 1)));
+            out += text.substr(at, open - at) +
+                   (found == environment.end() ? text.substr(open, close - open + 1) : found->second);
+            at = close + 1;
+        }
+        return out + text.substr(at);
+    }
 
     std::string executablePath = "C:\\Programme\\Pakto\\Pakto.exe";
+    // variables by lower-case name, as Windows ignores their case
+    std::map<std::string, std::string> environment{{"localappdata", "C:\\Users\\Eva\\AppData\\Local"}};
     std::vector<std::string> arguments;
     std::optional<FileVersion> version = FileVersion{test::kVersionMajor, test::kVersionMinor, test::kVersionPatch, 0};
 };

@@ -3,6 +3,7 @@
 // held to the same behaviour by the in-process tests under Wine.
 #include <gtest/gtest.h>
 
+#include "fakes/environment_cases.h"
 #include "fakes/fake_platform.h"
 
 namespace pakto {
@@ -13,6 +14,12 @@ TEST(FakeProfileReaderTest, CutsLongValuesAt2047CharactersAsTheRealReaderDoes) {
     fakes::FakeProfileReader reader{journal};
     reader.Set("C:\\P\\Pakto.ini", "Optionen", "Key", std::string(3000, 'a'));
     EXPECT_EQ(reader.ReadString("C:\\P\\Pakto.ini", "Optionen", "Key", ""), std::string(2047, 'a'));
+}
+
+TEST(FakeProcessTest, ExpandsEnvironmentVariablesAsWindowsDoes) {
+    fakes::FakeProcess process;
+    process.environment = {{AsciiLower(fakes::kEnvironmentName), fakes::kEnvironmentValue}};
+    for (const auto& [text, expanded] : fakes::kExpandCases) EXPECT_EQ(process.ExpandEnvironment(text), expanded) << text;
 }
 
 TEST(FakeListBoxTest, SortsWithoutRegardToCaseKeepsDuplicatesAndARemovalLeavesNoSelection) {

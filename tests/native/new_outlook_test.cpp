@@ -36,9 +36,22 @@ TEST(NewOutlookPathTest, IsTheAppPathsValueWhenItNamesAFile) {
         if (c.user) registry.SetText(kNewOutlookAppPathKey, "", *c.user);
         if (c.machine) registry.SetMachineText(kNewOutlookAppPathKey, "", *c.machine);
         if (c.fileExists) files.files.insert(kOlk);
-        EXPECT_EQ(NewOutlookPath(registry, files), c.expected);
+        EXPECT_EQ(NewOutlookPath(registry, files, fakes::FakeProcess{}), c.expected);
         EXPECT_EQ(registry.openKeys, 0);
     }
+}
+
+// As the shell reads the key: only a REG_EXPAND_SZ value has its variables expanded.
+TEST(NewOutlookPathTest, AnExpandableValueIsExpanded) {
+    const std::string written = "%LocalAppData%\\Microsoft\\WindowsApps\\olk.exe";
+    fakes::FakeRegistry registry;
+    fakes::FakeFileSystem files;
+    files.files.insert(kOlk);
+    files.files.insert(written);
+    registry.SetText(kNewOutlookAppPathKey, "", written, RegistryType::ExpandString);
+    EXPECT_EQ(NewOutlookPath(registry, files, fakes::FakeProcess{}), kOlk);
+    registry.SetText(kNewOutlookAppPathKey, "", written);
+    EXPECT_EQ(NewOutlookPath(registry, files, fakes::FakeProcess{}), written);
 }
 
 TEST(NewOutlookPathTest, AValueThatIsNoTextCountsAsNone) {
@@ -46,9 +59,9 @@ TEST(NewOutlookPathTest, AValueThatIsNoTextCountsAsNone) {
     fakes::FakeFileSystem files;
     files.files.insert(kOlk);
     registry.SetDword(kNewOutlookAppPathKey, "", 1);
-    EXPECT_EQ(NewOutlookPath(registry, files), "");
+    EXPECT_EQ(NewOutlookPath(registry, files, fakes::FakeProcess{}), "");
     registry.SetText(kNewOutlookAppPathKey, "Path", "C:\\Elsewhere");  // another value: not the program
-    EXPECT_EQ(NewOutlookPath(registry, files), "");
+    EXPECT_EQ(NewOutlookPath(registry, files, fakes::FakeProcess{}), "");
 }
 
 TEST(NewOutlookPathTest, CommandLineNamesTheMessageFileInQuotes) {
