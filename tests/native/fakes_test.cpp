@@ -19,7 +19,8 @@ TEST(FakeProfileReaderTest, CutsLongValuesAt2047CharactersAsTheRealReaderDoes) {
 TEST(FakeProcessTest, ExpandsEnvironmentVariablesAsWindowsDoes) {
     fakes::FakeProcess process;
     process.environment = {{AsciiLower(fakes::kEnvironmentName), fakes::kEnvironmentValue}};
-    for (const auto& [text, expanded] : fakes::kExpandCases) EXPECT_EQ(process.ExpandEnvironment(text), expanded) << text;
+    for (const auto& [text, expanded] : fakes::kExpandCases)
+        EXPECT_EQ(process.ExpandEnvironment(text), expanded) << text;
 }
 
 TEST(FakeListBoxTest, SortsWithoutRegardToCaseKeepsDuplicatesAndARemovalLeavesNoSelection) {

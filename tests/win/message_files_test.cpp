@@ -37,8 +37,8 @@ std::vector<std::wstring> Names(const std::filesystem::path& folder) {
 
 // Sets a file's creation and last write time to `age` before now.
 void MakeOld(const std::filesystem::path& path, std::chrono::seconds age) {
-    const win32::UniqueFile file{CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                             FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+    const win32::UniqueFile file{CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
     ASSERT_TRUE(file);
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
@@ -76,6 +76,7 @@ TEST_F(MessageFilesTest, WritesTheMessageIntoItsFolderUnderANameOfItsOwn) {
     const std::filesystem::path written{Widen(first.path)};
     EXPECT_EQ(written.parent_path(), folder);
     EXPECT_TRUE(IsMessageFolderFileName(win32::Narrow(written.filename().wstring())));
+    EXPECT_EQ(written.extension(), L".eml");
     EXPECT_EQ(Names(folder).size(), 2u);
     // byte for byte what the composer makes of the archive, at the date it was written
     const std::string message = ReadAll(written);
@@ -94,6 +95,13 @@ TEST_F(MessageFilesTest, WritesTheMessageIntoItsFolderUnderANameOfItsOwn) {
         [&](std::string_view text) { expected += text; });
     EXPECT_EQ(message.size(), expected.size());
     EXPECT_TRUE(message == expected);
+}
+
+// The Date header and the files' ages go by the system's UTC clock.
+TEST_F(MessageFilesTest, TimeIsSecondsSince1970) {
+    const auto system = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    EXPECT_NEAR(static_cast<double>(files.UnixTimeNow()), static_cast<double>(system), 2.0);
 }
 
 TEST_F(MessageFilesTest, AMissingArchiveIsReportedWithTheSystemsReasonAndLeavesNothing) {

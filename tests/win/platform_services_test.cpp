@@ -123,13 +123,15 @@ TEST(ProcessTest, ReadsTheFileVersionFromPaktosVersionResource) {
 }
 
 TEST(ProcessTest, ExpandsEnvironmentVariables) {
-    SetEnvironmentVariableW(win32::Widen(fakes::kEnvironmentName).c_str(), win32::Widen(fakes::kEnvironmentValue).c_str());
+    const std::wstring name = win32::Widen(fakes::kEnvironmentName);
+    SetEnvironmentVariableW(name.c_str(), win32::Widen(fakes::kEnvironmentValue).c_str());
     SetEnvironmentVariableW(L"PAKTO_TEST_UNSET", nullptr);
     const win32::Process process;
-    for (const auto& [text, expanded] : fakes::kExpandCases) EXPECT_EQ(process.ExpandEnvironment(text), expanded) << text;
+    for (const auto& [text, expanded] : fakes::kExpandCases)
+        EXPECT_EQ(process.ExpandEnvironment(text), expanded) << text;
     const std::string longer = "%PAKTO_TEST_DIR%\\" + std::string(1000, 'x');  // past MAX_PATH
     EXPECT_TRUE(process.ExpandEnvironment(longer) == std::string{fakes::kEnvironmentValue} + longer.substr(16));
-    SetEnvironmentVariableW(win32::Widen(fakes::kEnvironmentName).c_str(), nullptr);
+    SetEnvironmentVariableW(name.c_str(), nullptr);
 }
 
 }  // namespace

@@ -44,9 +44,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                         !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     const std::uint64_t size = exists ? (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow : 0;
     const std::wstring copyDir = Environment(L"PAKTO_OLK_COPY_DIR", L"");
-    const bool copied = exists && !copyDir.empty() && CopyFileW(file.c_str(), (copyDir + L"\\" + FileName(file)).c_str(), FALSE);
+    const bool copied =
+        exists && !copyDir.empty() && CopyFileW(file.c_str(), (copyDir + L"\\" + FileName(file)).c_str(), FALSE);
     std::string argumentList;
-    for (const auto& argument : arguments) argumentList += (argumentList.empty() ? "" : ",") + JsonText(Narrow(argument));
+    for (const auto& argument : arguments)
+        argumentList += (argumentList.empty() ? "" : ",") + JsonText(Narrow(argument));
     const std::string line = "{\"commandLine\":" + JsonText(Narrow(GetCommandLineW())) + ",\"arguments\":[" +
                              argumentList + "],\"existed\":" + (exists ? "true" : "false") +
                              ",\"size\":" + std::to_string(size) + ",\"copied\":" + (copied ? "true" : "false") +
