@@ -91,7 +91,9 @@ public:
         if (!FileExists(path)) return std::nullopt;
         const auto [entry, added] = identities_.try_emplace(IdentityKey(path), FileIdentity{1, nextIndex_});
         if (added) ++nextIndex_;
-        return entry->second;
+        FileIdentity identity = entry->second;
+        if (const auto size = sizes.find(path); size != sizes.end()) identity.size = size->second;
+        return identity;
     }
     // A new file at the path, as a writer creates one: never the file that was there before.
     void Write(const std::string& path) {
@@ -103,6 +105,7 @@ public:
     std::set<std::string, NtfsPathLess> directories;
     std::vector<std::string> deleted;
     std::map<std::string, std::string> contents;  // what ReadContents finds, by path
+    std::map<std::string, std::uint64_t, NtfsPathLess> sizes;  // what IdentityOf says of a file's size; else 0
     mutable std::vector<std::string> identified;  // every path IdentityOf was asked about
     std::string tempDirectory = "C:\\Temp\\";
 

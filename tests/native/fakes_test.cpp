@@ -23,6 +23,19 @@ TEST(FakeProcessTest, ExpandsEnvironmentVariablesAsWindowsDoes) {
         EXPECT_EQ(process.ExpandEnvironment(text), expanded) << text;
 }
 
+// The size is part of the identity, as on the platform: a file that grew is another one.
+TEST(FakeFileSystemTest, IdentityCarriesTheSizeGiven) {
+    fakes::FakeFileSystem files;
+    files.Write("C:\\Temp\\files.zip");
+    const auto before = files.IdentityOf("C:\\Temp\\files.zip");
+    files.sizes["c:/temp/FILES.zip"] = 25 * 1024 * 1024;
+    const auto after = files.IdentityOf("C:\\Temp\\files.zip");
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(before->size, 0u);
+    EXPECT_EQ(after->size, 25u * 1024 * 1024);
+    EXPECT_NE(before, after);
+}
+
 TEST(FakeListBoxTest, SortsWithoutRegardToCaseKeepsDuplicatesAndARemovalLeavesNoSelection) {
     fakes::FakeListBox list;
     for (const char* item : {"C:\\D\\c.txt", "C:\\D\\a.txt", "C:\\D\\B.txt", "C:\\D\\a.txt"}) list.Add(item);
