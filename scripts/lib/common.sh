@@ -84,10 +84,12 @@ pakto_prepare_wine() {
     wineboot -i >/dev/null 2>&1
     # Without a window manager, hiding a managed window waits for one; no browser for link clicks;
     # the stand-in mail client where Pakto looks for the mail client, and the stand-in MAPI provider as
-    # the default mail program (for "Mailprogramm=MAPI").
-    local standin standin_mapi
+    # the default mail program (for "Mailprogramm=MAPI"), and the stand-in olk.exe where Windows 11
+    # registers the new Outlook (for "Mailprogramm=NeuesOutlook"; tests/e2e/harness.py removes it for a test).
+    local standin standin_mapi standin_olk
     standin="$(winepath -w "$PAKTO_ROOT/build/win64/tests/standin-mail.exe" 2>/dev/null)"
     standin_mapi="$(winepath -w "$PAKTO_ROOT/build/win64/tests/standin-mapi.dll" 2>/dev/null)"
+    standin_olk="$(winepath -w "$PAKTO_ROOT/build/win64/tests/olk.exe" 2>/dev/null)"
     cat > "$1/settings.reg" <<REG
 REGEDIT4
 
@@ -106,6 +108,9 @@ REGEDIT4
 [HKEY_LOCAL_MACHINE\\Software\\Clients\\Mail\\Pakto Stand-in Mail]
 @="Pakto Stand-in Mail"
 "DLLPath"="${standin_mapi//\\/\\\\}"
+
+[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\olk.exe]
+@="${standin_olk//\\/\\\\}"
 REG
     wine regedit /S "$(winepath -w "$1/settings.reg")" >/dev/null 2>&1
     # Debian's Wine leaves its own fonts out of a new prefix; the window is designed for them.

@@ -86,6 +86,26 @@ inline std::string MailProgramFailed(std::uint32_t code) {
            " (MAPI-Code " + std::to_string(code) + ").";
 }
 
+// The hand-off to the new Outlook of Windows 11 ("Mailprogramm=NeuesOutlook"), which has no Simple MAPI
+inline constexpr const char* kNewOutlook = "Outlook (neu)";
+inline constexpr const char* kNewOutlookNotInstalled = "Das neue Outlook ist nicht installiert.";
+// appended, after a blank, to kNoDefaultMailProgram when the new Outlook is installed: it has no
+// Simple MAPI, so it is never the default mail program Pakto can reach
+inline constexpr const char* kNewOutlookByItsOwnSetting =
+    "Für das installierte neue Outlook bitte Mailprogramm=NeuesOutlook in Pakto.ini eintragen.";
+inline std::string MessageFileNotWritten(const std::string& cause) {
+    return "Die Nachricht für das neue Outlook konnte nicht geschrieben werden: " + cause;
+}
+inline std::string NewOutlookNotStarted(const std::string& cause) {
+    return "Das neue Outlook konnte nicht gestartet werden: " + cause;
+}
+
+// Before any hand-off, when the archive is larger than "Mailgrenze"; a question with Ja and Nein
+inline std::string ArchiveOverMailLimit(const std::string& archiveSize, const std::string& limit) {
+    return "Das Archiv ist " + archiveSize + " groß, die Mailgrenze ist " + limit +
+           ". Viele Mailanbieter nehmen so große Mails nicht an. Trotzdem senden?";
+}
+
 // The archive job, when the engine could not run at all
 inline std::string ArchiveNotCreated(const std::string& cause) {
     return "Das Archiv konnte nicht erstellt werden: " + cause;

@@ -79,4 +79,9 @@ std::string RegistryReader::ReadText(const std::string& name) const {
     return TextUpToNul(value.data);
 }
 
+bool RegistryReader::IsExpandableText(const std::string& name) const {
+    const RegistryValue info = key_->QueryInfo(name);
+    return info.status == QueryStatus::Ok && info.type == RegistryType::ExpandString;
+}
+
 }  // namespace pakto

@@ -29,6 +29,8 @@ public:
     // Only REG_SZ or REG_EXPAND_SZ (not expanded), up to the first NUL; empty when the value is
     // missing or holds nothing, whatever its type.
     std::string ReadText(const std::string& name) const;
+    // Whether the value is a REG_EXPAND_SZ, whose %NAME% parts its reader is to expand.
+    bool IsExpandableText(const std::string& name) const;
 
 private:
     explicit RegistryReader(std::unique_ptr<IRegistryKey> key) : key_(std::move(key)) {}

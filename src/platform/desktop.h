@@ -15,6 +15,10 @@ public:
     // in no particular directory. Whether it started is not reported: callers find out by waiting
     // for its window.
     virtual void Launch(const std::string& file, const std::string& parameters) = 0;
+    // The same, for a program whose window nobody waits for: the system's reason when it could not
+    // be started (shown in a box, not by the shell), nothing when it was.
+    virtual std::optional<std::string> LaunchReportingFailure(const std::string& file,
+                                                              const std::string& parameters) = 0;
 };
 
 using WindowId = std::uintptr_t;

@@ -55,6 +55,9 @@ public:
     virtual std::vector<std::string> Arguments() const = 0;
     // The file version from the version resource of the file at path.
     virtual std::optional<FileVersion> FileVersionOf(const std::string& path) const = 0;
+    // Each %NAME% replaced by that variable of the process's environment, as for a REG_EXPAND_SZ
+    // value; a name that is not set stays as it is written.
+    virtual std::string ExpandEnvironment(const std::string& text) const = 0;
 };
 
 // The application object: title, main-window showing at start, message handling.

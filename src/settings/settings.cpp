@@ -61,7 +61,42 @@ std::string ReadEditorTitle(const IProfileReader& reader, const std::string& ini
 
 MailProgram ReadMailProgram(const IProfileReader& reader, const std::string& iniPath) {
     const std::string chosen = ReadIniString(reader, iniPath, kSettingsSection, "Mailprogramm");
-    return EqualsIgnoringAsciiCase(chosen, "MAPI") ? MailProgram::Mapi : MailProgram::TheBat;
+    if (EqualsIgnoringAsciiCase(chosen, "MAPI")) return MailProgram::Mapi;
+    if (EqualsIgnoringAsciiCase(chosen, "NeuesOutlook")) return MailProgram::NewOutlook;
+    return MailProgram::TheBat;
+}
+
+std::optional<std::uint64_t> ParseMailLimit(std::string_view text) {
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::uint64_t whole = 0;
+    std::size_t at = 0;
+    for (; at < text.size() && isDigit(text[at]); ++at) {
+        whole = whole * 10 + static_cast<std::uint64_t>(text[at] - '0');
+        if (whole > kLargestMailLimit) return std::nullopt;
+    }
+    if (at == 0) return std::nullopt;
+    // the fraction as bytes of a megabyte; digits past the sixth are below a byte
+    std::uint64_t fraction = 0, scale = 1;
+    if (at < text.size() && (text[at] == ',' || text[at] == '.')) {
+        if (++at == text.size()) return std::nullopt;
+        for (; at < text.size() && isDigit(text[at]); ++at) {
+            if (scale < 1'000'000) {
+                fraction = fraction * 10 + static_cast<std::uint64_t>(text[at] - '0');
+                scale *= 10;
+            }
+        }
+    }
+    if (at != text.size()) return std::nullopt;
+    const std::uint64_t bytes = whole * kBytesPerMegabyte + (fraction * kBytesPerMegabyte + scale / 2) / scale;
+    if (bytes == 0 || bytes > kLargestMailLimit * kBytesPerMegabyte) return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::uint64_t> ReadMailLimit(const IProfileReader& reader, const std::string& iniPath) {
+    return ParseMailLimit(ReadIniString(reader, iniPath, kSettingsSection, "Mailgrenze"));
 }
 
 }  // namespace pakto

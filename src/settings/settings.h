@@ -2,7 +2,9 @@
 // Read-only access to the settings file. Nothing is cached: every read consults the file as it is,
 // so each value is read where it is used. Every key of the file is named here and nowhere else.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/services.h"
@@ -55,9 +57,19 @@ zip::Encryption ReadEncryption(const IProfileReader& reader, const std::string& 
 // The editor window's title; empty when not set.
 std::string ReadEditorTitle(const IProfileReader& reader, const std::string& iniPath);
 
-enum class MailProgram { TheBat, Mapi };
-// Missing, empty or "TheBat" (letter case aside): The Bat!. "MAPI": the default mail program. Any
-// other value counts as missing, so a typing error leaves the hand-off as it always was.
+enum class MailProgram { TheBat, Mapi, NewOutlook };
+// Missing, empty or "TheBat" (letter case aside): The Bat!. "MAPI": the default mail program.
+// "NeuesOutlook": the new Outlook of Windows 11, which has no Simple MAPI. Any other value counts as
+// missing, so a typing error leaves the hand-off as it always was.
 MailProgram ReadMailProgram(const IProfileReader& reader, const std::string& iniPath);
+
+inline constexpr std::uint64_t kBytesPerMegabyte = 1024 * 1024;
+// "Mailgrenze": the largest archive, in MB, that is handed off without a question. A decimal
+// number with "," or "." before the fraction ("20", "7,5", "2.5"); blanks around it are allowed.
+// Missing, empty, 0, negative, anything else or more than kLargestMailLimit MB: no limit.
+inline constexpr std::uint64_t kLargestMailLimit = 10'000'000;
+std::optional<std::uint64_t> ParseMailLimit(std::string_view text);
+// The limit in bytes, rounded to the nearest byte.
+std::optional<std::uint64_t> ReadMailLimit(const IProfileReader& reader, const std::string& iniPath);
 
 }  // namespace pakto

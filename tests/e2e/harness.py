@@ -36,6 +36,17 @@ def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
+def reg_text(text):
+    """A text as a .reg file writes it."""
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+# The new Outlook: the test prefix registers the stand-in olk.exe where Windows 11 registers it.
+NEW_OUTLOOK_KEY = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\App Paths\olk.exe"
+NEW_OUTLOOK_STANDIN = windows_path(WIN_BUILD / "tests" / "olk.exe")
+NEW_OUTLOOK_LINES = [f"[{NEW_OUTLOOK_KEY}]", f"@={reg_text(NEW_OUTLOOK_STANDIN)}"]
+
+
 def read_log(path):
     """What a stand-in logged, one JSON object a line, in order; nothing before it logged at all."""
     if not path.exists():
@@ -191,6 +202,19 @@ class PaktoTestCase(unittest.TestCase):
     def _stop_all(self):
         for pakto in self.started:
             pakto.stop()
+
+    def registry(self, lines):
+        """Applies lines of a .reg file."""
+        path = self.directory / f"values-{time.monotonic_ns()}.reg"
+        text = "Windows Registry Editor Version 5.00\r\n\r\n" + "\r\n".join(lines) + "\r\n"
+        path.write_text(text, encoding="utf-16")
+        subprocess.run([WINE, "regedit", "/S", windows_path(path)], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def without_new_outlook(self):
+        """The new Outlook not installed for this test; its stand-in is registered again afterwards."""
+        self.addCleanup(self.registry, NEW_OUTLOOK_LINES)
+        self.registry([f"[-{NEW_OUTLOOK_KEY}]"])
 
     def pakto(self, settings=None, name="app"):
         pakto = Pakto(self.driver, self.directory / name, settings)

@@ -10,7 +10,7 @@ import unittest
 import uuid
 import zipfile
 
-from harness import ID, WIN_BUILD, WINE, PaktoTestCase, read_log, wait_until, windows_path
+from harness import ID, WIN_BUILD, WINE, PaktoTestCase, read_log, reg_text, wait_until, windows_path
 
 BAT_KEY = r"HKEY_CURRENT_USER\Software\RIT\The Bat!"
 DEPOT_KEY = BAT_KEY + r"\Users Depot"
@@ -29,24 +29,12 @@ def files_under(folder):
                 yield path
 
 
-def reg_text(text):
-    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
-
 class RegistryTestCase(PaktoTestCase):
     """Sets The Bat!'s registry values for a test and puts the stand-in back afterwards."""
 
     def setUp(self):
         super().setUp()
         self.addCleanup(self.registry, [f"[-{DEPOT_KEY}]", f"[{BAT_KEY}]", f'"EXE path"={reg_text(STANDIN)}'])
-
-    def registry(self, lines):
-        """Applies lines of a .reg file."""
-        path = self.directory / f"values-{id(lines)}.reg"
-        text = "Windows Registry Editor Version 5.00\r\n\r\n" + "\r\n".join(lines) + "\r\n"
-        path.write_text(text, encoding="utf-16")
-        subprocess.run([WINE, "regedit", "/S", windows_path(path)], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def accounts(self, names, default=None, count=None):
         lines = [f"[-{DEPOT_KEY}]", f"[{DEPOT_KEY}]",

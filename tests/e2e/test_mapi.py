@@ -3,12 +3,11 @@ stand-in provider standin-mapi.dll registered as the default mail program and no
 
 Wine's mapi32.dll takes the provider from HKLM\\Software\\Clients\\Mail: the key's standard value
 names the mail program, and that program's key names its DLL in "DLLPath"."""
-import subprocess
 import time
 import unittest
 import zipfile
 
-from harness import WIN_BUILD, WINE, PaktoTestCase, read_log, wait_until, windows_path
+from harness import WIN_BUILD, PaktoTestCase, read_log, reg_text, wait_until, windows_path
 
 MAIL_KEY = r"HKEY_LOCAL_MACHINE\Software\Clients\Mail"
 PROVIDER = "Pakto Stand-in Mail"
@@ -21,10 +20,6 @@ MAPI_LOGON_UI = 0x1
 MAPI_DIALOG = 0x8
 MAPI_E_ATTACHMENT_NOT_FOUND = 11
 MAPI_USER_ABORT = 1
-
-
-def reg_text(text):
-    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
 PROVIDER_LINES = [f"[{MAIL_KEY}]", f"@={reg_text(PROVIDER)}",
@@ -44,13 +39,6 @@ class MapiTestCase(PaktoTestCase):
         self.archive = self.directory / "paket.zip"
         self.listed = self.directory / "daten.txt"
         self.listed.write_text("Inhalt " * 2000)
-
-    def registry(self, lines):
-        path = self.directory / f"values-{time.monotonic_ns()}.reg"
-        text = "Windows Registry Editor Version 5.00\r\n\r\n" + "\r\n".join(lines) + "\r\n"
-        path.write_text(text, encoding="utf-16")
-        subprocess.run([WINE, "regedit", "/S", windows_path(path)], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def start(self, settings, *arguments, result=0, delay_ms=0):
         pakto = self.pakto({"Mailprogramm": "MAPI", "Archiv": windows_path(self.directory / "paket"), **settings})

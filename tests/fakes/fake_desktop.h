@@ -21,11 +21,17 @@ public:
         launches.push_back({file, parameters});
         if (onLaunch) onLaunch();
     }
+    std::optional<std::string> LaunchReportingFailure(const std::string& file, const std::string& parameters) override {
+        Launch(file, parameters);
+        return launchFailure;
+    }
     struct Launched {
         std::string file, parameters;
     };
     std::vector<Launched> launches;
     std::function<void()> onLaunch;
+    // what LaunchReportingFailure answers
+    std::optional<std::string> launchFailure;
 
 private:
     Journal& journal_;

@@ -92,7 +92,9 @@ public:
         if (!FileExists(path)) return std::nullopt;
         const auto [entry, added] = identities_.try_emplace(IdentityKey(path), FileIdentity{1, nextIndex_});
         if (added) ++nextIndex_;
-        return entry->second;
+        FileIdentity identity = entry->second;
+        if (const auto size = sizes.find(path); size != sizes.end()) identity.size = size->second;
+        return identity;
     }
     // A new file at the path, as a writer creates one: never the file that was there before.
     void Write(const std::string& path) {
@@ -104,6 +106,7 @@ public:
     std::set<std::string, NtfsPathLess> directories;
     std::vector<std::string> deleted;
     std::map<std::string, std::string> contents;  // what ReadContents finds, by path
+    std::map<std::string, std::uint64_t, NtfsPathLess> sizes;  // what IdentityOf says of a file's size; else 0
     mutable std::vector<std::string> identified;  // every path IdentityOf was asked about
     std::function<void(const std::string&)> onRemove;
     std::string tempDirectory = "C:\\Temp\\";
@@ -125,8 +128,24 @@ public:
     std::optional<FileVersion> FileVersionOf(const std::string& path) const override {
         return path == executablePath ? version : std::nullopt;
     }
+    std::string ExpandEnvironment(const std::string& text) const override {
+        std::string out;
+        std::size_t at = 0;
+        for (std::size_t open; (open = text.find('%', at)) != std::string::npos;) {
+            const std::size_t close = text.find('%', open + 1);
+            if (close == std::string::npos) break;
+            // a name that is not set stays as written, both % with it
+            const auto found = environment.find(AsciiLower(text.substr(open + 1, close - open - 1)));
+            out += text.substr(at, open - at) +
+                   (found == environment.end() ? text.substr(open, close - open + 1) : found->second);
+            at = close + 1;
+        }
+        return out + text.substr(at);
+    }
 
     std::string executablePath = "C:\\Programme\\Pakto\\Pakto.exe";
+    // variables by lower-case name, as Windows ignores their case
+    std::map<std::string, std::string> environment{{"localappdata", "C:\\Users\\Eva\\AppData\\Local"}};
     std::vector<std::string> arguments;
     std::optional<FileVersion> version = FileVersion{test::kVersionMajor, test::kVersionMinor, test::kVersionPatch, 0};
 };

@@ -3,6 +3,7 @@
 // held to the same behaviour by the in-process tests under Wine.
 #include <gtest/gtest.h>
 
+#include "fakes/environment_cases.h"
 #include "fakes/fake_platform.h"
 
 namespace pakto {
@@ -13,6 +14,26 @@ TEST(FakeProfileReaderTest, CutsLongValuesAt2047CharactersAsTheRealReaderDoes) {
     fakes::FakeProfileReader reader{journal};
     reader.Set("C:\\P\\Pakto.ini", "Optionen", "Key", std::string(3000, 'a'));
     EXPECT_EQ(reader.ReadString("C:\\P\\Pakto.ini", "Optionen", "Key", ""), std::string(2047, 'a'));
+}
+
+TEST(FakeProcessTest, ExpandsEnvironmentVariablesAsWindowsDoes) {
+    fakes::FakeProcess process;
+    process.environment = {{AsciiLower(fakes::kEnvironmentName), fakes::kEnvironmentValue}};
+    for (const auto& [text, expanded] : fakes::kExpandCases)
+        EXPECT_EQ(process.ExpandEnvironment(text), expanded) << text;
+}
+
+// The size is part of the identity, as on the platform: a file that grew is another one.
+TEST(FakeFileSystemTest, IdentityCarriesTheSizeGiven) {
+    fakes::FakeFileSystem files;
+    files.Write("C:\\Temp\\files.zip");
+    const auto before = files.IdentityOf("C:\\Temp\\files.zip");
+    files.sizes["c:/temp/FILES.zip"] = 25 * 1024 * 1024;
+    const auto after = files.IdentityOf("C:\\Temp\\files.zip");
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(before->size, 0u);
+    EXPECT_EQ(after->size, 25u * 1024 * 1024);
+    EXPECT_NE(before, after);
 }
 
 TEST(FakeListBoxTest, SortsWithoutRegardToCaseKeepsDuplicatesAndARemovalLeavesNoSelection) {

@@ -88,6 +88,72 @@ TEST_F(SettingsReadTest, EveryReadIsAFreshLookup) {
     EXPECT_EQ(journal.size(), 3u);
 }
 
+TEST_F(SettingsReadTest, MailProgramIsChosenByItsWordInAnyCaseAndEverythingElseKeepsTheBat) {
+    const std::pair<const char*, MailProgram> cases[] = {
+        {"", MailProgram::TheBat},           {"TheBat", MailProgram::TheBat},
+        {"MAPI", MailProgram::Mapi},         {"mapi", MailProgram::Mapi},
+        {"NeuesOutlook", MailProgram::NewOutlook}, {"neuesoutlook", MailProgram::NewOutlook},
+        {"NEUESOUTLOOK", MailProgram::NewOutlook}, {"Neues Outlook", MailProgram::TheBat},
+        {"Outlook", MailProgram::TheBat},    {"NeuesOutlook2", MailProgram::TheBat},
+        {"olk", MailProgram::TheBat},
+    };
+    for (const auto& [text, expected] : cases) {
+        reader.Set(path, "Optionen", "Mailprogramm", text);
+        EXPECT_EQ(ReadMailProgram(reader, path), expected) << text;
+    }
+    reader.Remove(path, "Optionen", "Mailprogramm");
+    EXPECT_EQ(ReadMailProgram(reader, path), MailProgram::TheBat);
+}
+
+constexpr std::uint64_t kMB = 1024 * 1024;
+
+// Whole and decimal megabytes, with either separator; everything else means "no limit", so a typing
+// error never stops a hand-off.
+TEST(MailLimitTest, ParsesMegabytesOrGivesNoLimit) {
+    const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+        {"20", 20 * kMB},
+        {" 20 ", 20 * kMB},
+        {"\t25\t", 25 * kMB},
+        {"007", 7 * kMB},
+        {"1", kMB},
+        {"20,5", 20 * kMB + kMB / 2},
+        {"20.5", 20 * kMB + kMB / 2},
+        {"0,1", 104858},                 // 104857.6 bytes, to the nearest
+        {"0.0000001", std::nullopt},     // below a byte: zero
+        {"0,000001", 1},                 // 1.048576 bytes
+        {"10000000", 10'000'000 * kMB},  // the largest
+        {"10000000,5", std::nullopt},
+        {"10000001", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"0", std::nullopt},
+        {"0,0", std::nullopt},
+        {"-5", std::nullopt},
+        {"+5", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"abc", std::nullopt},
+        {"20 MB", std::nullopt},
+        {"20MB", std::nullopt},
+        {"0x14", std::nullopt},
+        {"$14", std::nullopt},
+        {"20,", std::nullopt},
+        {",5", std::nullopt},
+        {"1.000,5", std::nullopt},
+        {"2 0", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(ParseMailLimit(text), expected) << '"' << text << '"';
+}
+
+TEST_F(SettingsReadTest, MailLimitIsReadFromItsKeyAnewEachTime) {
+    EXPECT_EQ(ReadMailLimit(reader, path), std::nullopt);
+    reader.Set(path, "Optionen", "Mailgrenze", "20");
+    EXPECT_EQ(ReadMailLimit(reader, path), 20 * kMB);
+    reader.Set(path, "Optionen", "Mailgrenze", "7,5");
+    EXPECT_EQ(ReadMailLimit(reader, path), 7 * kMB + kMB / 2);
+    reader.Set(path, "Optionen", "Mailgrenze", "0");
+    EXPECT_EQ(ReadMailLimit(reader, path), std::nullopt);
+}
+
 // What Notepad writes (UTF-8 with or without its mark) against what an ANSI editor writes.
 TEST(SettingsEncodingTest, Utf8OnlyWithTheMarkOrValidWithAMultiByteSequence) {
     const std::pair<std::string, bool> cases[] = {

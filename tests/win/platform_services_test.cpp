@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "fakes/environment_cases.h"
 #include "platform/win32/services.h"
 #include "settings/settings_file.h"
 #include "win_test_support.h"
@@ -119,6 +120,18 @@ TEST(ProcessTest, ReadsTheFileVersionFromPaktosVersionResource) {
     EXPECT_EQ(version->release, 9);
     EXPECT_EQ(version->build, 0);
     EXPECT_FALSE(process.FileVersionOf(process.ExecutablePath()));  // this test program has none
+}
+
+TEST(ProcessTest, ExpandsEnvironmentVariables) {
+    const std::wstring name = win32::Widen(fakes::kEnvironmentName);
+    SetEnvironmentVariableW(name.c_str(), win32::Widen(fakes::kEnvironmentValue).c_str());
+    SetEnvironmentVariableW(L"PAKTO_TEST_UNSET", nullptr);
+    const win32::Process process;
+    for (const auto& [text, expanded] : fakes::kExpandCases)
+        EXPECT_EQ(process.ExpandEnvironment(text), expanded) << text;
+    const std::string longer = "%PAKTO_TEST_DIR%\\" + std::string(1000, 'x');  // past MAX_PATH
+    EXPECT_TRUE(process.ExpandEnvironment(longer) == std::string{fakes::kEnvironmentValue} + longer.substr(16));
+    SetEnvironmentVariableW(name.c_str(), nullptr);
 }
 
 }  // namespace

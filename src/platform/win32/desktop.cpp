@@ -3,10 +3,12 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <map>
 #include <string_view>
 #include <vector>
 
+#include "common/messages.h"
 #include "platform/win32/application.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/text.h"
@@ -17,6 +19,38 @@ namespace pakto::win32 {
 void ProgramLauncher::Launch(const std::string& file, const std::string& parameters) {
     ShellExecuteW(application_.MainWindow(), L"open", Widen(file).c_str(), Widen(parameters).c_str(), nullptr,
                   SW_SHOWNORMAL);
+}
+
+namespace {
+
+std::string SystemErrorText(DWORD error) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const UniqueLocal owned{buffer};
+    std::wstring text = length ? std::wstring(buffer, length) : std::wstring{};
+    while (!text.empty() && std::iswspace(text.back())) text.pop_back();
+    return text.empty() ? ErrorNumber(error) : Narrow(text);
+}
+
+}  // namespace
+
+std::optional<std::string> ProgramLauncher::LaunchReportingFailure(const std::string& file,
+                                                                   const std::string& parameters) {
+    const std::wstring wideFile = Widen(file), wideParameters = Widen(parameters);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    // no box of the shell's: the caller shows the reason in its own; and the start is done when this
+    // returns, whichever thread calls
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.hwnd = application_.MainWindow();
+    info.lpVerb = L"open";
+    info.lpFile = wideFile.c_str();
+    info.lpParameters = wideParameters.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (ShellExecuteExW(&info)) return std::nullopt;
+    return SystemErrorText(GetLastError());
 }
 
 std::optional<WindowId> WindowFinder::FindTopLevel(const std::string& title) const {

@@ -12,6 +12,7 @@ class ProgramLauncher : public IProgramLauncher {
 public:
     explicit ProgramLauncher(const Application& application) : application_(application) {}
     void Launch(const std::string& file, const std::string& parameters) override;
+    std::optional<std::string> LaunchReportingFailure(const std::string& file, const std::string& parameters) override;
 
 private:
     const Application& application_;

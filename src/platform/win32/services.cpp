@@ -89,6 +89,22 @@ std::vector<std::string> Process::Arguments() const {
     return result;
 }
 
+std::string Process::ExpandEnvironment(const std::string& text) const {
+    const std::wstring wide = Widen(text);
+    // the size asked for includes the terminating NUL; a variable may change between the two calls
+    for (DWORD capacity = ExpandEnvironmentStringsW(wide.c_str(), nullptr, 0); capacity > 0;) {
+        std::wstring expanded(capacity, L'\0');
+        const DWORD needed = ExpandEnvironmentStringsW(wide.c_str(), expanded.data(), capacity);
+        if (needed == 0) break;
+        if (needed <= capacity) {
+            expanded.resize(needed - 1);
+            return Narrow(expanded);
+        }
+        capacity = needed;
+    }
+    return text;
+}
+
 std::optional<FileVersion> Process::FileVersionOf(const std::string& path) const {
     const std::wstring widePath = Widen(path);
     DWORD ignored = 0;

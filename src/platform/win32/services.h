@@ -30,6 +30,7 @@ public:
     std::string ExecutablePath() const override;
     std::vector<std::string> Arguments() const override;
     std::optional<FileVersion> FileVersionOf(const std::string& path) const override;
+    std::string ExpandEnvironment(const std::string& text) const override;
 };
 
 class Application;

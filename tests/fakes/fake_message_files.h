@@ -1,0 +1,92 @@
+#pragma once
+// Message files in memory, with a clock the test moves: the folder is a map of names to contents
+// and the time each was written.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/message_files.h"
+
+namespace pakto::fakes {
+
+class FakeMessageFiles : public IMessageFiles {
+public:
+    struct File {
+        std::string contents;
+        std::int64_t writtenAt = 0;
+    };
+
+    std::unique_ptr<IArchiveReader> OpenArchive(const std::string& path) override {
+        const auto found = archives.find(path);
+        if (found == archives.end()) throw MessageFileError("Das System kann die angegebene Datei nicht finden.");
+        return std::make_unique<Reader>(found->second, readLimit, failReadAfter);
+    }
+    std::unique_ptr<IMessageFileWriter> CreateMessageFile() override {
+        if (createError) throw MessageFileError(*createError);
+        return std::make_unique<Writer>(*this);
+    }
+    void RemoveMessageFilesOlderThan(std::chrono::seconds age) override {
+        std::erase_if(folder, [&](const auto& entry) {
+            return IsMessageFolderFileName(entry.first) && now - entry.second.writtenAt >= age.count();
+        });
+    }
+    std::int64_t UnixTimeNow() const override { return now; }
+
+    // The folder below the temporary folder; what is being written shows under its temporary name.
+    static constexpr const char* kFolder = "C:\\Temp\\Pakto\\";
+    std::map<std::string, std::string> archives;  // path to bytes
+    std::map<std::string, File> folder;           // name to file
+    std::int64_t now = 1'797'000'000;
+    std::size_t readLimit = 1 << 20;              // at most this much per read, as files may give less
+    std::optional<std::size_t> failReadAfter;     // bytes after which reading the archive fails
+    std::optional<std::string> createError;
+    std::uint64_t nextRandom = 0x0123456789abcdefULL;
+
+private:
+    class Reader : public IArchiveReader {
+    public:
+        Reader(std::string bytes, std::size_t limit, std::optional<std::size_t> failAfter)
+            : bytes_(std::move(bytes)), limit_(limit), failAfter_(failAfter) {}
+        std::size_t Read(std::span<std::uint8_t> buffer) override {
+            if (failAfter_ && at_ >= *failAfter_) throw MessageFileError("Ein E/A-Fehler ist aufgetreten.");
+            const std::size_t count = std::min({buffer.size(), limit_, bytes_.size() - at_});
+            std::copy_n(bytes_.data() + at_, count, buffer.data());
+            at_ += count;
+            return count;
+        }
+
+    private:
+        std::string bytes_;
+        std::size_t limit_, at_ = 0;
+        std::optional<std::size_t> failAfter_;
+    };
+
+    class Writer : public IMessageFileWriter {
+    public:
+        explicit Writer(FakeMessageFiles& files) : files_(files) {
+            const std::uint64_t random = files_.nextRandom++;
+            name_ = MessageFileName(random);
+            temporary_ = "~pakto-" + name_.substr(6 + 8, 8) + ".tmp";
+            files_.folder[temporary_] = {{}, files_.now};
+        }
+        ~Writer() override { files_.folder.erase(temporary_); }
+        void Write(std::string_view text) override {
+            files_.folder[temporary_].contents += text;
+            files_.folder[temporary_].writtenAt = files_.now;
+        }
+        std::string Commit() override {
+            files_.folder[name_] = files_.folder[temporary_];
+            files_.folder.erase(temporary_);
+            return kFolder + name_;
+        }
+
+    private:
+        FakeMessageFiles& files_;
+        std::string name_, temporary_;
+    };
+};
+
+}  // namespace pakto::fakes
