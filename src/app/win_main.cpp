@@ -12,6 +12,7 @@
 #include "archive/engine_adapter.h"
 #include "platform/win32/application.h"
 #include "platform/win32/desktop.h"
+#include "platform/win32/message_files.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/services.h"
 #include "platform/win32/simple_mapi.h"
@@ -64,10 +65,11 @@ int RunPakto() {
     win32::WindowFinder windowFinder;
     win32::Waiter waiter{application};
     win32::SimpleMapi mapi;
+    win32::MessageFiles messageFiles;
     ProcessValues values;
     {
         const Services services{profile, files,    process,  application,  dialogs, clock,
-                                tray,    registry, launcher, windowFinder, waiter, mapi};
+                                tray,    registry, launcher, windowFinder, waiter, mapi, messageFiles};
         win32::TaskbarProgress taskbar{application};
         EngineAdapter zipEngine{application, taskbar, zip::PasswordBytes};
         win32::MainWindow mainWindow{application, services, zipEngine, values};

@@ -8,6 +8,7 @@
 
 #include "common/file_identity.h"
 #include "platform/desktop.h"
+#include "platform/message_files.h"
 #include "platform/registry.h"
 #include "platform/simple_mapi.h"
 #include "platform/tray.h"
@@ -86,6 +87,9 @@ public:
     virtual void ApplicationError(const std::string& text) = 0;
     // Modal box titled with the application title, without icon, and one OK button.
     virtual void Message(const std::string& text) = 0;
+    // Modal box titled with the application title, with the question icon and the buttons Ja and
+    // Nein; true for Ja.
+    virtual bool Question(const std::string& text) = 0;
 };
 
 struct LocalTime {
@@ -115,6 +119,7 @@ struct Services {
     IWindowFinder& windowFinder;
     IWaiter& waiter;
     ISimpleMapi& mapi;
+    IMessageFiles& messageFiles;
 };
 
 }  // namespace pakto

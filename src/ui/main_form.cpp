@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/ascii.h"
+#include "mailclient/unsent_message.h"
 #include "settings/settings.h"
 #include "ui/error_box_text.h"
 #include "ui/version_string.h"
@@ -48,6 +49,8 @@ void TfrmMain::FormCreateSteps() {
                                        : std::string{kApplicationTitle} + " " + version);
     LoadSettings();
     LoadAccounts();
+    // Message files of earlier hand-offs to the new Outlook, once it surely has read them.
+    RemoveOldUnsentMessages(s_.messageFiles);
     const auto arguments = s_.process.Arguments();
     if (!arguments.empty()) {
         TakeCommandLine(arguments);

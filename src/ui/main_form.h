@@ -124,6 +124,11 @@ private:
     // hand-off to it through Simple MAPI.
     void LoadDefaultMailProgram();
     void SendWithDefaultMailProgram();
+    // "Mailprogramm=NeuesOutlook": one entry in the list, and the hand-off as a message file.
+    void LoadNewOutlook();
+    void SendWithNewOutlook();
+    // "Mailgrenze": false when the archive is larger and the user said Nein to mailing it all the same.
+    bool SendDespiteSize(const std::string& archive);
 
     IFormWindow& window_;
     MainFormControls c_;

@@ -4,6 +4,7 @@
 #include "mailclient/account_list.h"
 #include "mailclient/default_mail_program.h"
 #include "mailclient/handoff.h"
+#include "mailclient/mail_limit.h"
 #include "mailclient/mail_client.h"
 #include "settings/settings.h"
 #include "ui/main_form.h"
@@ -18,6 +19,10 @@ void TfrmMain::LoadAccounts() {
         LoadDefaultMailProgram();
         return;
     }
+    if (mailProgram_ == MailProgram::NewOutlook) {
+        LoadNewOutlook();
+        return;
+    }
     FillAccountList(s_.registry, c_.cmb_Accounts);
 }
 
@@ -25,6 +30,10 @@ void TfrmMain::btn_MailClick() {
     if (IsBusy() || state_.SessionEnding()) return;
     if (mailProgram_ == MailProgram::Mapi) {
         SendWithDefaultMailProgram();
+        return;
+    }
+    if (mailProgram_ == MailProgram::NewOutlook) {
+        SendWithNewOutlook();
         return;
     }
     const std::string executable = GetMailClientPath(s_.registry);
@@ -48,6 +57,7 @@ void TfrmMain::btn_MailClick() {
         s_.dialogs.Information(kArchivePathWithQuote);
         return;
     }
+    if (!SendDespiteSize(archive)) return;
     RunHandOff([&] {
         const auto command = BuildMailClientCommand(executable, account, archive);
         const EditorProgram editorProgram{executable, s_.windowFinder.VisibleTopLevel()};
@@ -58,6 +68,14 @@ void TfrmMain::btn_MailClick() {
         if (!WaitForEditorWindow(s_, editorTitle, editorProgram)) s_.dialogs.Information(kEditorNotStarted);
         return true;
     });
+}
+
+bool TfrmMain::SendDespiteSize(const std::string& archive) {
+    const auto limit = ReadMailLimit(s_.profile, values_.IniPath);
+    if (!limit) return true;
+    const auto file = s_.files.IdentityOf(archive);
+    if (!file || !ExceedsMailLimit(file->size, limit)) return true;
+    return s_.dialogs.Question(MailLimitQuestion(file->size, *limit));
 }
 
 void TfrmMain::RunHandOff(const std::function<bool()>& handOver) {

@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "mailclient/default_mail_program.h"
 #include "mailclient/handoff.h"
+#include "mailclient/new_outlook.h"
 #include "ui/main_form.h"
 
 namespace pakto {
@@ -17,7 +18,10 @@ void TfrmMain::LoadDefaultMailProgram() {
 
 void TfrmMain::SendWithDefaultMailProgram() {
     if (!DefaultMailProgramRegistered(s_.registry)) {
-        s_.dialogs.Information(kNoDefaultMailProgram);
+        // The new Outlook is never the default mail program Simple MAPI reaches: say how it is.
+        const bool newOutlook = !NewOutlookPath(s_.registry, s_.files, s_.process).empty();
+        s_.dialogs.Information(newOutlook ? std::string(kNoDefaultMailProgram) + " " + kNewOutlookByItsOwnSetting
+                                          : std::string(kNoDefaultMailProgram));
         return;
     }
     const std::string archive = c_.edt_Archive.Text();
@@ -31,6 +35,7 @@ void TfrmMain::SendWithDefaultMailProgram() {
         s_.dialogs.Information(kArchivePathNotForMailProgram);
         return;
     }
+    if (!SendDespiteSize(archive)) return;
     RunHandOff([&] {
         // Some mail programs keep the call until their message window closes: the window goes on
         // answering meanwhile, in the busy state, as during a job.

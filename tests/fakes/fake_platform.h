@@ -179,11 +179,17 @@ public:
     }
     void ApplicationError(const std::string& text) override { errors.push_back(text); }
     void Message(const std::string& text) override { messages.push_back(text); }
+    bool Question(const std::string& text) override {
+        questions.push_back(text);
+        return answer;
+    }
 
     std::vector<std::string> information;
     std::function<void(const std::string&)> onInformation;
     std::vector<std::string> errors;
     std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    bool answer = true;  // Ja
 };
 
 class FakeTray : public ITray {

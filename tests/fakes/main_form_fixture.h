@@ -4,6 +4,7 @@
 
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_mapi.h"
+#include "fakes/fake_message_files.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_zip_engine.h"
 #include "fakes/fake_registry.h"
@@ -34,11 +35,12 @@ struct MainFormFixture : JournalFirst, FakeControlsById, MainFormControlSet<AsFa
     FakeWindowFinder windowFinder{journal};
     FakeWaiter waiter{journal};
     FakeSimpleMapi mapi{journal};
+    FakeMessageFiles messageFiles;
     ProcessValues values;
 
     TfrmMain form{window, MainFormControls{*this, ZipMaster},
                   Services{profile, files, process, application, dialogs, clock, tray, registry, launcher,
-                           windowFinder, waiter, mapi},
+                           windowFinder, waiter, mapi, messageFiles},
                   values};
 
     static constexpr const char* kIniPath = "C:\\Programme\\Pakto\\Pakto.ini";

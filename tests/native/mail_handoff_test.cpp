@@ -93,7 +93,7 @@ TEST_F(HandOffTest, EditorFoundAtTheThirdAttemptThenArchiveDeletedAndPaktoClosed
     cbx_AutoClose.SetChecked(true);
     windowFinder.editorFromSearch = 3;
     form.btn_MailClick();
-    EXPECT_EQ(journal, Concat({{"SetTopmost off", "AcceptDroppedFiles", "TrayDelete", "TrayAdd", "ListWindows", "Launch",
+    EXPECT_EQ(journal, Concat({{"Read Mailgrenze", "SetTopmost off", "AcceptDroppedFiles", "TrayDelete", "TrayAdd", "ListWindows", "Launch",
                                 "ProcessMessages"},
                                Attempts(3),
                                {"BringToFront"},
@@ -115,7 +115,7 @@ TEST_F(HandOffTest, NoEditorWindowIsReportedAndTheStepsAfterStillRun) {
     windowFinder.editorFromSearch = 0;
     dialogs.onInformation = [this](const std::string&) { journal.push_back("Information"); };
     form.btn_MailClick();
-    EXPECT_EQ(journal, Concat({{"SetTopmost off", "AcceptDroppedFiles", "TrayDelete", "TrayAdd", "ListWindows", "Launch",
+    EXPECT_EQ(journal, Concat({{"Read Mailgrenze", "SetTopmost off", "AcceptDroppedFiles", "TrayDelete", "TrayAdd", "ListWindows", "Launch",
                                 "ProcessMessages"},
                                Attempts(10),
                                {"Information"},
@@ -152,7 +152,7 @@ TEST_F(HandOffTest, WithoutEditorTitleTheEditorIsANewWindowOfTheMailClient) {
         attempts.insert(attempts.end(), {"Wait 500", "ProcessMessages", "Read EditorTitel",
                                          std::string("Find new window of ") + kBatExe});
     }
-    EXPECT_EQ(journal, Concat({{"SetTopmost off", "AcceptDroppedFiles", "TrayDelete", "TrayAdd", "ListWindows", "Launch",
+    EXPECT_EQ(journal, Concat({{"Read Mailgrenze", "SetTopmost off", "AcceptDroppedFiles", "TrayDelete", "TrayAdd", "ListWindows", "Launch",
                                 "ProcessMessages"},
                                attempts,
                                {"BringToFront"},
@@ -281,7 +281,7 @@ TEST_F(HandOffTest, AWindowAlreadyNormalKeepsItsStyleAndRenewsTheDropTarget) {
     journal.clear();
     form.btn_MailClick();
     EXPECT_FALSE(window.IsTopmost());
-    EXPECT_EQ(journal.at(0), "AcceptDroppedFiles");
+    EXPECT_EQ(journal.at(1), "AcceptDroppedFiles");
     EXPECT_EQ(ListBox.dropRegistrations, 3);
 }
 

@@ -135,7 +135,7 @@ TEST_F(MapiHandOffTest, HandsTheArchiveToTheMailProgramInTheBusyStateWithoutEdit
     EXPECT_TRUE(archiveDuringCall);
     EXPECT_EQ(heldDuringCall, "Pakto übergibt ein Archiv an das Mailprogramm.");
     // no The Bat!, no search for its editor; the deletion comes about two seconds after the call
-    Texts expected{"MapiPrepare C:\\Temp\\files.zip", "SetTopmost off", "AcceptDroppedFiles",
+    Texts expected{"MapiPrepare C:\\Temp\\files.zip", "Read Mailgrenze", "SetTopmost off", "AcceptDroppedFiles",
                    "TrayDelete", "TrayAdd", "ProcessMessages", "MapiSendMail"};
     for (int i = 0; i < 5; ++i) expected.insert(expected.end(), {"Wait 400", "ProcessMessages"});
     EXPECT_EQ(journal, expected);

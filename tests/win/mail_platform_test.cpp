@@ -8,6 +8,7 @@
 
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_mapi.h"
+#include "fakes/fake_message_files.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_registry.h"
 #include "fakes/fake_zip_engine.h"
@@ -192,7 +193,7 @@ protected:
         window = std::make_unique<win32::MainWindow>(
             application,
             Services{profile, files, process, application, dialogs, clock, tray, registry, launcher, windowFinder,
-                     waiter, mapi},
+                     waiter, mapi, messageFiles},
             zipEngine, values);
         // the job writes files.zip and enables "Neue Mail"
         win32::ListBox{GetDlgItem(window->Window(), kIdListBox)}.Add(temp.Utf8(L"brief.txt"));
@@ -218,6 +219,7 @@ protected:
     win32::WindowFinder windowFinder;
     win32::Waiter waiter{application};
     fakes::FakeSimpleMapi mapi{journal};
+    fakes::FakeMessageFiles messageFiles;
     ProcessValues values;
     std::unique_ptr<win32::MainWindow> window;
 };

@@ -3,6 +3,7 @@
 // replaced so that nothing blocks and the settings file is the test's own.
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_mapi.h"
+#include "fakes/fake_message_files.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_registry.h"
 #include "fakes/fake_zip_engine.h"
@@ -20,7 +21,7 @@ struct MainWindowFixture {
     win32::MainWindow& Create(IZipEngine& engine) {
         window = std::make_unique<win32::MainWindow>(
             application, Services{profile, files, process, application, dialogs, clock, tray, registry, launcher, windowFinder,
-                     waiter, mapi}, engine, values);
+                     waiter, mapi, messageFiles}, engine, values);
         return *window;
     }
     HWND Control(int id) const {
@@ -43,6 +44,7 @@ struct MainWindowFixture {
     fakes::FakeWindowFinder windowFinder{journal};
     fakes::FakeWaiter waiter{journal};
     fakes::FakeSimpleMapi mapi{journal};
+    fakes::FakeMessageFiles messageFiles;
     fakes::FakeZipEngine zipEngine;
     ProcessValues values;
     std::unique_ptr<win32::MainWindow> window;

@@ -14,6 +14,7 @@
 #include "archive/engine_adapter.h"
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_mapi.h"
+#include "fakes/fake_message_files.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_registry.h"
 #include "platform/win32/desktop.h"
@@ -139,7 +140,7 @@ protected:
         window = std::make_unique<win32::MainWindow>(
             application,
             Services{profile, files, process, application, dialogs, clock, tray, registry, launcher, windowFinder,
-                     waiter, mapi},
+                     waiter, mapi, messageFiles},
             zipEngine, values);
         return window->Window();
     }
@@ -182,6 +183,7 @@ protected:
     win32::WindowFinder windowFinder;
     win32::Waiter waiter{application};
     fakes::FakeSimpleMapi mapi{journal};
+    fakes::FakeMessageFiles messageFiles;
     win32::TaskbarProgress taskbar{application};
     EngineAdapter zipEngine{application, taskbar, zip::PasswordBytes};
     ProcessValues values;

@@ -139,6 +139,13 @@ void Dialogs::Message(const std::string& text) {
     MessageBoxW(application_.MainWindow(), Widen(text).c_str(), Widen(application_.Title()).c_str(), MB_OK);
 }
 
+bool Dialogs::Question(const std::string& text) {
+    // Nobody is left to answer: nothing more is done.
+    if (application_.IsTerminated()) return false;
+    return MessageBoxW(application_.MainWindow(), Widen(text).c_str(), Widen(application_.Title()).c_str(),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 LocalTime Clock::Now() const {
     SYSTEMTIME now;
     GetLocalTime(&now);

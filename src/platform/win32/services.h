@@ -43,6 +43,7 @@ public:
     void Information(const std::string& text) override;
     void ApplicationError(const std::string& text) override;
     void Message(const std::string& text) override;
+    bool Question(const std::string& text) override;
 
 private:
     const Application& application_;
