@@ -127,7 +127,8 @@ class MapiHandOffTest(MapiTestCase):
             self.assertEqual(handed.namelist(), ["daten.txt"])
 
     def test_without_a_default_mail_program_only_a_box_appears(self):
-        # Wine's own "Native Mail Client" stays, but nothing names a default
+        # Wine's own "Native Mail Client" stays, but nothing names a default; no new Outlook either
+        self.without_new_outlook()
         self.registry([f"[{MAIL_KEY}]", "@=-", f"[-{MAIL_KEY}\\{PROVIDER}]"])
         pakto = self.ready({"Loeschen": 1, "Beenden": 1})
         self.assertEqual(pakto.items("cmb_Accounts"), {"items": ["Standard-Mailprogramm"], "selected": 0})
@@ -137,6 +138,14 @@ class MapiHandOffTest(MapiTestCase):
         self.assertTrue(self.driver.window(pakto.hwnd)["topmost"])
         self.assertTrue(self.archive.exists())
         self.assertIsNone(pakto.process.poll())
+        self.assertEqual(self.calls(), [])
+
+    def test_without_a_default_mail_program_the_box_names_the_setting_for_an_installed_new_outlook(self):
+        self.registry([f"[{MAIL_KEY}]", "@=-", f"[-{MAIL_KEY}\\{PROVIDER}]"])
+        pakto = self.ready({})
+        pakto.click("btn_Mail")
+        self.expect_box("Kein Standard-Mailprogramm eingerichtet. Bitte in Windows ein Standard-Mailprogramm wählen. "
+                        "Für das installierte neue Outlook bitte Mailprogramm=NeuesOutlook in Pakto.ini eintragen.")
         self.assertEqual(self.calls(), [])
 
 
