@@ -204,18 +204,20 @@ class ReleaseTest(unittest.TestCase):
                           if kind == RT_ICON)
         self.assertEqual(icon_images(setup), icon_images(WIN64 / "Pakto.exe"))
 
-    def test_example_settings_name_every_key_the_program_reads_and_change_nothing(self):
+    def test_example_settings_name_every_key_the_program_reads_and_set_only_the_mail_limit(self):
         read = set()
         for source in (ROOT / "src").rglob("*.cpp"):
             read |= set(re.findall(r'ReadIni\w+\([^;]*?kSettingsSection,\s*"(\w+)"', source.read_text()))
         self.assertGreaterEqual(len(read), 10)
         with zipfile.ZipFile(ROOT / "dist" / f"Pakto-{VERSION}-win64.zip") as release:
             example = release.read("Pakto.ini").decode("cp1252")
-        documented = set(re.findall(r"^;(\w+)=", example, re.M))
+        documented = set(re.findall(r"^;?(\w+)=", example, re.M))
         self.assertEqual(documented, read)
         settings = configparser.ConfigParser(comment_prefixes=(";",))
+        settings.optionxform = str
         settings.read_string(example)
-        self.assertEqual(dict(settings["Optionen"]), {})
+        # a warning before a mail too big for the common providers; every other key as if missing
+        self.assertEqual(dict(settings["Optionen"]), {"Mailgrenze": "20"})
 
 
 class SignedReleaseTest(unittest.TestCase):
