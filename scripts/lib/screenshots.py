@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Takes the README's screenshots in a ready Wine prefix: the main window with files, the main window
-during a job, the About window, and the main window with "Mailprogramm=MAPI".
+during a job, the About window, and the main window with "Mailprogramm=MAPI" and "NeuesOutlook".
 Usage: screenshots.py WORK OUTPUT_DIR SUFFIX"""
 import base64
 import pathlib
@@ -73,6 +73,15 @@ def main(work, output, suffix):
             screenshot(output / f"main-window-mapi{suffix}.png", driver.window(hwnd)["rect"])
         finally:
             mapi.stop()
+
+        # The window with "Mailprogramm=NeuesOutlook": the stand-in olk.exe is registered as the
+        # new Outlook of the prefix.
+        outlook = Pakto(driver, work / "app-outlook", {**settings, "Mailprogramm": "NeuesOutlook"})
+        try:
+            hwnd = open_on(outlook, files)
+            screenshot(output / f"main-window-new-outlook{suffix}.png", driver.window(hwnd)["rect"])
+        finally:
+            outlook.stop()
     finally:
         pakto.stop()
         driver.close()
