@@ -64,24 +64,17 @@ def main(work, output, suffix):
             screenshot(output / f"about-window{suffix}.png", driver.window(about[0])["rect"])
             driver.call("close", about[0])
 
-        # The window with "Mailprogramm=MAPI": the default mail program of the prefix, the stand-in
-        # provider, in place of The Bat!'s accounts. One Pakto at a time.
+        # The window with each other mail program, in place of The Bat!'s accounts: with "MAPI" the
+        # default mail program of the prefix, the stand-in provider; with "NeuesOutlook" the stand-in
+        # olk.exe registered as the new Outlook. One Pakto at a time.
         pakto.stop()
-        mapi = Pakto(driver, work / "app-mapi", {**settings, "Mailprogramm": "MAPI"})
-        try:
-            hwnd = open_on(mapi, files)
-            screenshot(output / f"main-window-mapi{suffix}.png", driver.window(hwnd)["rect"])
-        finally:
-            mapi.stop()
-
-        # The window with "Mailprogramm=NeuesOutlook": the stand-in olk.exe is registered as the
-        # new Outlook of the prefix.
-        outlook = Pakto(driver, work / "app-outlook", {**settings, "Mailprogramm": "NeuesOutlook"})
-        try:
-            hwnd = open_on(outlook, files)
-            screenshot(output / f"main-window-new-outlook{suffix}.png", driver.window(hwnd)["rect"])
-        finally:
-            outlook.stop()
+        for value, name in (("MAPI", "mapi"), ("NeuesOutlook", "new-outlook")):
+            other = Pakto(driver, work / f"app-{name}", {**settings, "Mailprogramm": value})
+            try:
+                hwnd = open_on(other, files)
+                screenshot(output / f"main-window-{name}{suffix}.png", driver.window(hwnd)["rect"])
+            finally:
+                other.stop()
     finally:
         pakto.stop()
         driver.close()
