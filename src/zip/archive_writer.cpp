@@ -158,6 +158,16 @@ public:
         finished_.wait(lock, [&] { return block.done; });
     }
 
+    // The deflated bytes of blocks done and not yet given back by Release.
+    std::uint64_t PackedBytes() {
+        std::lock_guard lock(mutex_);
+        return packedBytes_;
+    }
+    void Release(const Block& block) {
+        std::lock_guard lock(mutex_);
+        packedBytes_ -= block.packed.size();
+    }
+
 private:
     void Stop() {
         {
@@ -189,6 +199,7 @@ private:
             {
                 std::lock_guard lock(mutex_);
                 block->done = true;
+                packedBytes_ += block->packed.size();
             }
             finished_.notify_all();
         }
@@ -201,6 +212,7 @@ private:
     std::condition_variable finished_;
     std::deque<std::shared_ptr<Block>> queue_;
     bool stop_ = false;
+    std::uint64_t packedBytes_ = 0;
     std::vector<std::thread> workers_;
 };
 
@@ -573,10 +585,15 @@ Result WriteFailed(const std::string& archive, const std::string& cause) {
 
 Result Refused(const std::string& file, const std::string& message) { return {false, true, file, message}; }
 
-// Drops later listings of a file listed before, however either is written. Returns which to drop.
-std::vector<bool> Duplicates(const std::vector<std::optional<FileIdentity>>& identities) {
+// Drops later listings of a file listed before under the same name (case aside), however either
+// path is written: the list held it twice. Another name for it (a hard link, a symbolic link) is
+// packed under that name, as the user asked for it. Returns which to drop.
+std::vector<bool> Duplicates(const std::vector<std::string>& files,
+                             const std::vector<std::optional<FileIdentity>>& identities) {
+    // the name goes in as a hash, so the list costs the same whatever the names' lengths
+    const auto foldedName = [&](std::size_t i) { return FoldCase(BareName(files[i])); };
     struct Listed {
-        std::array<std::uint64_t, 5> key;
+        std::array<std::uint64_t, 6> key;
         std::uint32_t index;
         auto operator<=>(const Listed&) const = default;
     };
@@ -586,13 +603,15 @@ std::vector<bool> Duplicates(const std::vector<std::optional<FileIdentity>>& ide
         const auto& id = identities[i];
         // an unknown identity is the same as nothing, so never a duplicate
         if (id && id->Known())
-            listed.push_back({{id->volume, id->indexHigh, id->index, id->size, id->modified},
+            listed.push_back({{id->volume, id->indexHigh, id->index, id->size, id->modified,
+                               std::hash<std::string>{}(foldedName(i))},
                               static_cast<std::uint32_t>(i)});
     }
     std::sort(listed.begin(), listed.end());
     std::vector<bool> duplicate(identities.size());
     for (std::size_t i = 1; i < listed.size(); ++i)
-        if (listed[i].key == listed[i - 1].key) duplicate[listed[i].index] = true;
+        if (listed[i].key == listed[i - 1].key && foldedName(listed[i].index) == foldedName(listed[i - 1].index))
+            duplicate[listed[i].index] = true;
     return duplicate;
 }
 
@@ -618,7 +637,7 @@ std::optional<Result> MakePlan(IInputSource& source, const std::string& archiveN
                 if (archive && identities.back() == archive)
                     return Refused(path, ArchiveWouldReplaceFile(archiveName, path));
             }
-            duplicate = Duplicates(identities);
+            duplicate = Duplicates(files, identities);
         }
         const auto nameOf = [&](std::uint32_t id) {
             const PlannedEntry& entry = plan.entries[id];
@@ -662,9 +681,9 @@ Result WritePlanned(IOutput& output, const std::string& archiveName, IInputSourc
     progress.Set(plan.total);
     try {
         const unsigned threads = std::min(
-            kMaxThreads, options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency()));
+            kMaxThreads, options.threads ? options.threads : AvailableCpus());
         const std::size_t maxBlocks = 4 * threads + 4;
-        const std::uint64_t maxBytes = std::max<std::uint64_t>(4, 2 * threads) * 1024 * 1024;
+        const std::uint64_t maxBytes = std::max<std::uint64_t>(4, threads) * 1024 * 1024;
 
         Assembler assembler(output, source, passwordView);
         Reader reader(source, files, plan, options, level, cipher);
@@ -672,9 +691,9 @@ Result WritePlanned(IOutput& output, const std::string& archiveName, IInputSourc
         std::deque<std::shared_ptr<Block>> pending;
         std::uint64_t pendingBytes = 0;
         for (;;) {
-            while (reader.HasMore() && pending.size() < maxBlocks && pendingBytes < maxBytes) {
+            while (reader.HasMore() && pending.size() < maxBlocks && pendingBytes + pool.PackedBytes() < maxBytes) {
                 auto block = reader.Next();
-                pendingBytes += block->data.size();
+                pendingBytes += block->data.size() + block->dictionary.size();
                 pending.push_back(block);
                 pool.Submit(std::move(block));
             }
@@ -683,7 +702,8 @@ Result WritePlanned(IOutput& output, const std::string& archiveName, IInputSourc
             pending.pop_front();
             pool.Wait(*block);
             assembler.Consume(*block);
-            pendingBytes -= block->data.size();
+            pendingBytes -= block->data.size() + block->dictionary.size();
+            pool.Release(*block);
             progress.Add(block->data.size());
         }
         assembler.Finish();

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <optional>
 
 #include "common/messages.h"
@@ -106,10 +109,13 @@ public:
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         info.size = static_cast<std::uint64_t>(st.st_size);
         info.times.modified = FileTimeTicks(st.st_mtim);
-        info.times.accessed = FileTimeTicks(st.st_atim);
         info.changed = FileTimeTicks(st.st_ctim);
-        // no creation time here; the change time is the nearest, but never after the last write (as Wine has it)
-        info.times.created = std::min(FileTimeTicks(st.st_ctim), info.times.modified);
+        // the birth time where the file system keeps one; the change time is no creation time
+        struct statx birth {};
+        const bool born = ::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &birth) == 0 && (birth.stx_mask & STATX_BTIME);
+        info.times.created = born ? FileTimeTicks({static_cast<time_t>(birth.stx_btime.tv_sec),
+                                                   static_cast<long>(birth.stx_btime.tv_nsec)})
+                                  : info.times.modified;
         info.dosTime = LocalDosTime(st.st_mtim.tv_sec);
         info.attributes = 0;
         if ((st.st_mode & 0222) == 0) info.attributes |= kAttributeReadOnly;
@@ -203,8 +209,9 @@ public:
     // On disk before it takes the target's name, and the name on disk after: a crash right after
     // "written" must not leave an empty or torn archive at the path.
     void Commit() override {
-        // a replaced archive keeps who may read it
-        if (mode_ && ::fchmod(fd_.Get(), *mode_) != 0) ThrowErrno();
+        // a replaced archive keeps who may read it, where the file system keeps modes at all (FAT,
+        // exFAT and SMB mounts with a fixed owner refuse)
+        if (mode_ && ::fchmod(fd_.Get(), *mode_) != 0 && errno != EPERM && errno != ENOTSUP) ThrowErrno();
         if (::fsync(fd_.Get()) != 0) ThrowErrno();
         if (fd_.Close() != 0) ThrowErrno();
         {
@@ -277,6 +284,47 @@ void RemoveTemporaryFileOnInterrupt() {
         for (const int other : kInterrupts) sigaddset(&handler.sa_mask, other);
         ::sigaction(signal, &handler, nullptr);
     }
+}
+
+namespace {
+
+std::optional<std::string> FirstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line)) return std::nullopt;
+    return line;
+}
+
+// The tightest CPU quota of the process's cgroup and those above it (v2), or of the v1 cpu controller.
+std::optional<unsigned> CgroupCpus() {
+    std::optional<unsigned> cpus;
+    const auto tighten = [&](std::optional<unsigned> limit) {
+        if (limit && (!cpus || *limit < *cpus)) cpus = limit;
+    };
+    std::ifstream membership("/proc/self/cgroup");
+    for (std::string line; std::getline(membership, line);) {
+        if (!line.starts_with("0::")) continue;
+        for (std::filesystem::path group = line.substr(3);; group = group.parent_path()) {
+            const auto max = FirstLine("/sys/fs/cgroup" + group.string() + "/cpu.max");
+            if (max) tighten(CpusOfQuota(*max));
+            if (group == group.parent_path() || group.empty()) break;
+        }
+    }
+    const auto quota = FirstLine("/sys/fs/cgroup/cpu/cpu.cfs_quota_us");
+    const auto period = FirstLine("/sys/fs/cgroup/cpu/cpu.cfs_period_us");
+    if (quota && period) tighten(CpusOfQuota(*quota + " " + *period));
+    return cpus;
+}
+
+}  // namespace
+
+unsigned AvailableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    unsigned cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set))
+                                                                   : std::thread::hardware_concurrency();
+    if (const auto limit = CgroupCpus()) cpus = std::min(cpus, *limit);
+    return std::max(1u, cpus);
 }
 
 void RandomBytes(std::span<std::uint8_t> out) {
