@@ -585,13 +585,13 @@ Result WriteFailed(const std::string& archive, const std::string& cause) {
 
 Result Refused(const std::string& file, const std::string& message) { return {false, true, file, message}; }
 
-// Drops later listings of a file listed before under the same name (case aside), however either
-// path is written: the list held it twice. Another name for it (a hard link, a symbolic link) is
+// Drops later listings of a file listed before under the same name (case aside, and a short 8.3
+// name as its long one), however either path is written: the list held it twice. Another name for it (a hard link, a symbolic link) is
 // packed under that name, as the user asked for it. Returns which to drop.
 std::vector<bool> Duplicates(const std::vector<std::string>& files,
                              const std::vector<std::optional<FileIdentity>>& identities) {
     // the name goes in as a hash, so the list costs the same whatever the names' lengths
-    const auto foldedName = [&](std::size_t i) { return FoldCase(BareName(files[i])); };
+    const auto foldedName = [&](std::size_t i) { return FoldCase(BareName(LongName(files[i]))); };
     struct Listed {
         std::array<std::uint64_t, 6> key;
         std::uint32_t index;

@@ -24,10 +24,14 @@ void Deflater::Compress(std::span<const std::uint8_t> dictionary, std::span<cons
     // out grows in steps as the output comes, to about its size: blocks waiting to be written keep
     // what they hold, and room for the worst case would double it for text
     constexpr std::size_t kStep = 64 * 1024;
+    // a small block's worst case is less than a step: a tiny file's block holds no more
+    const std::size_t firstStep =
+        std::min<std::size_t>(kStep, deflateBound(stream_.get(), static_cast<uLong>(data.size())) + 16);
     Start(dictionary, data);
-    out.clear();
-    for (;;) {
-        if (out.capacity() - out.size() < kStep / 2) out.reserve(out.size() + kStep);
+    out = {};
+    out.reserve(firstStep);
+    for (bool first = true;; first = false) {
+        if (!first && out.capacity() - out.size() < kStep / 2) out.reserve(out.size() + kStep);
         const std::size_t used = out.size();
         out.resize(out.capacity());
         stream_->next_out = out.data() + used;

@@ -33,6 +33,10 @@ void RemoveTemporaryFileOnInterrupt();
 // input and the deletion after the hand-off. Empty when nothing can be opened at the path.
 std::optional<FileIdentity> IdentifyFile(const std::string& path);
 
+// The path with its last component as the file system names it: on Windows a short 8.3 name gives
+// way to the long one (GetLongPathNameW); elsewhere, and where nothing is found, the path as it is.
+std::string LongName(const std::string& path);
+
 // The password as the bytes readers on this system expect: on Windows the ANSI code page, and
 // nothing when a character has no exact place in it (no look-alike, no "?"); elsewhere the bytes
 // as given.

@@ -248,6 +248,8 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
                         static_cast<std::uint64_t>(status.st_size), FileTimeTicks(status.st_mtim)};
 }
 
+std::string LongName(const std::string& path) { return path; }
+
 std::optional<Secret> PasswordBytes(const Secret& utf8) { return Secret(utf8.View()); }
 
 // A short name of its own in the target's folder: the target's name plus a suffix could pass the

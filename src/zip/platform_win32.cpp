@@ -252,6 +252,17 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
     return identity;
 }
 
+std::string LongName(const std::string& path) {
+    const std::wstring wide = Widen(path);
+    const DWORD length = GetLongPathNameW(wide.c_str(), nullptr, 0);
+    if (length == 0) return path;
+    std::wstring longName(length, L'\0');
+    const DWORD written = GetLongPathNameW(wide.c_str(), longName.data(), length);
+    if (written == 0 || written >= length) return path;
+    longName.resize(written);
+    return Narrow(longName);
+}
+
 std::optional<Secret> PasswordBytes(const Secret& utf8) {
     WideSecret wide(Widen(utf8.View()));
     std::optional<Secret> bytes;
