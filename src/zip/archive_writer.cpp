@@ -17,10 +17,10 @@
 // ZipCrypto header are random, in every run.
 //
 // Memory is bounded by what is in flight, not by the files: the reader stops at 4 * threads + 4
-// blocks or max(4, 2 * threads) MiB of read data not yet written (WritePlanned), each block with at
-// most its packed bytes and a 32 KiB dictionary beside it, and threads are at most kMaxThreads
-// whatever is asked, so at most 32 MiB are read ahead; the output buffer holds 1 MiB and a
-// stored rewrite copies through kCopyBuffer. What grows with the entries is the plan (8 bytes each)
+// blocks or max(4, threads) MiB of blocks not yet written (WritePlanned), counting each block's data,
+// its 32 KiB dictionary and, once deflated, its packed bytes (kept to about their size), and threads
+// are at most kMaxThreads whatever is asked, so at most 16 MiB are in flight; each worker adds its
+// deflater, the output buffer holds 1 MiB and a stored rewrite copies through kCopyBuffer. What grows with the entries is the plan (8 bytes each)
 // and the central directory, kept in 256 KiB pieces. bench/zip_bench measures both against its
 // targets: peak memory in all and bytes per entry.
 //

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 #include <optional>
 
@@ -290,11 +289,21 @@ void RemoveTemporaryFileOnInterrupt() {
 
 namespace {
 
+// The start of a small file of the kernel's, read without streams: asked once per job.
+std::optional<std::string> SmallFile(const std::string& path) {
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) return std::nullopt;
+    std::string text(4096, '\0');
+    const ssize_t n = ::read(fd.Get(), text.data(), text.size());
+    if (n <= 0) return std::nullopt;
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
 std::optional<std::string> FirstLine(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    if (!std::getline(in, line)) return std::nullopt;
-    return line;
+    auto text = SmallFile(path);
+    if (text) text->resize(text->find('\n') == std::string::npos ? text->size() : text->find('\n'));
+    return text;
 }
 
 // The tightest CPU quota of the process's cgroup and those above it (v2), or of the v1 cpu controller.
@@ -303,8 +312,11 @@ std::optional<unsigned> CgroupCpus() {
     const auto tighten = [&](std::optional<unsigned> limit) {
         if (limit && (!cpus || *limit < *cpus)) cpus = limit;
     };
-    std::ifstream membership("/proc/self/cgroup");
-    for (std::string line; std::getline(membership, line);) {
+    const std::string membership = SmallFile("/proc/self/cgroup").value_or("");
+    for (std::size_t at = 0; at < membership.size();) {
+        const std::size_t end = std::min(membership.find('\n', at), membership.size());
+        const std::string line = membership.substr(at, end - at);
+        at = end + 1;
         if (!line.starts_with("0::")) continue;
         for (std::filesystem::path group = line.substr(3);; group = group.parent_path()) {
             const auto max = FirstLine("/sys/fs/cgroup" + group.string() + "/cpu.max");
