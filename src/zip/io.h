@@ -22,7 +22,7 @@ public:
 // would tell the recipient when each file was last read, and differ between two runs.
 struct FileTimes {
     std::uint64_t modified = 0;
-    std::uint64_t created = 0;  // the modification time where the system keeps no creation time
+    std::uint64_t created = 0;  // the modification time on POSIX
 };
 
 // DOS attribute bits kept in the archive.

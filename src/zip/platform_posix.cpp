@@ -109,12 +109,9 @@ public:
         info.size = static_cast<std::uint64_t>(st.st_size);
         info.times.modified = FileTimeTicks(st.st_mtim);
         info.changed = FileTimeTicks(st.st_ctim);
-        // the birth time where the file system keeps one; the change time is no creation time
-        struct statx birth {};
-        const bool born = ::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &birth) == 0 && (birth.stx_mask & STATX_BTIME);
-        info.times.created = born ? FileTimeTicks({static_cast<time_t>(birth.stx_btime.tv_sec),
-                                                   static_cast<long>(birth.stx_btime.tv_nsec)})
-                                  : info.times.modified;
+        // the change time is no creation time; the birth time would differ from what Pakto under Wine
+        // writes for the same file, and tell when the file came to this disk
+        info.times.created = info.times.modified;
         info.dosTime = LocalDosTime(st.st_mtim.tv_sec);
         info.attributes = 0;
         if ((st.st_mode & 0222) == 0) info.attributes |= kAttributeReadOnly;

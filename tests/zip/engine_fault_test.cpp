@@ -4,8 +4,8 @@
 // several names are packed once, while equal path text that names two files packs both.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -244,7 +244,8 @@ TEST_F(IdentityTest, HardAndSymbolicLinksInOneFolderAreThreeEntries) {
 }
 
 // The access time would tell the recipient when each file was last read, and differ between runs;
-// the creation slot gets the birth time where the file system keeps one, else the modification time.
+// the creation slot gets the modification time too (the change time is none, the birth time differs
+// from what Pakto under Wine writes).
 TEST_F(IdentityTest, NtfsTimesHoldNoAccessTime) {
     WriteFile("brief.txt", "Brief\n");
     const timespec times[2] = {{978307200, 0}, {1893456000, 500}};  // read in 2001, written in 2030
@@ -252,12 +253,7 @@ TEST_F(IdentityTest, NtfsTimesHoldNoAccessTime) {
     const auto ticks = [](const timespec& t) {
         return (static_cast<std::uint64_t>(t.tv_sec) + 11644473600) * 10000000 + static_cast<std::uint64_t>(t.tv_nsec) / 100;
     };
-    struct statx status {};
-    ASSERT_EQ(::statx(AT_FDCWD, "brief.txt", 0, STATX_BTIME, &status), 0);
     const std::uint64_t modified = ticks(times[1]);
-    const std::uint64_t created = (status.stx_mask & STATX_BTIME)
-                                      ? ticks({static_cast<time_t>(status.stx_btime.tv_sec), status.stx_btime.tv_nsec})
-                                      : modified;
     for (int run = 0; run < 2; ++run) {
         const auto entries = Pack({"brief.txt"});
         ASSERT_EQ(entries.size(), 1u);
@@ -265,7 +261,7 @@ TEST_F(IdentityTest, NtfsTimesHoldNoAccessTime) {
         ASSERT_EQ(ntfs.size(), 32u);
         EXPECT_EQ(test::Le(ntfs.data() + 8, 8), modified);
         EXPECT_EQ(test::Le(ntfs.data() + 16, 8), modified);
-        EXPECT_EQ(test::Le(ntfs.data() + 24, 8), created);
+        EXPECT_EQ(test::Le(ntfs.data() + 24, 8), modified);
         ReadAll("brief.txt");  // reading it again changes nothing in the archive
     }
 }
