@@ -590,10 +590,8 @@ Result Refused(const std::string& file, const std::string& message) { return {fa
 // packed under that name, as the user asked for it. Returns which to drop.
 std::vector<bool> Duplicates(const std::vector<std::string>& files,
                              const std::vector<std::optional<FileIdentity>>& identities) {
-    // the name goes in as a hash, so the list costs the same whatever the names' lengths
-    const auto foldedName = [&](std::size_t i) { return FoldCase(BareName(LongName(files[i]))); };
     struct Listed {
-        std::array<std::uint64_t, 6> key;
+        std::array<std::uint64_t, 5> key;
         std::uint32_t index;
         auto operator<=>(const Listed&) const = default;
     };
@@ -603,15 +601,22 @@ std::vector<bool> Duplicates(const std::vector<std::string>& files,
         const auto& id = identities[i];
         // an unknown identity is the same as nothing, so never a duplicate
         if (id && id->Known())
-            listed.push_back({{id->volume, id->indexHigh, id->index, id->size, id->modified,
-                               std::hash<std::string>{}(foldedName(i))},
+            listed.push_back({{id->volume, id->indexHigh, id->index, id->size, id->modified},
                               static_cast<std::uint32_t>(i)});
     }
     std::sort(listed.begin(), listed.end());
     std::vector<bool> duplicate(identities.size());
-    for (std::size_t i = 1; i < listed.size(); ++i)
-        if (listed[i].key == listed[i - 1].key && foldedName(listed[i].index) == foldedName(listed[i - 1].index))
-            duplicate[listed[i].index] = true;
+    // names only within a run of one file, in list order: most files are listed once
+    for (std::size_t start = 0, end = 0; start < listed.size(); start = end) {
+        for (end = start + 1; end < listed.size() && listed[end].key == listed[start].key; ++end) {}
+        if (end - start == 1) continue;
+        std::vector<std::string> names;
+        for (std::size_t i = start; i < end; ++i) {
+            std::string name = FoldCase(BareName(LongName(files[listed[i].index])));
+            if (std::find(names.begin(), names.end(), name) != names.end()) duplicate[listed[i].index] = true;
+            else names.push_back(std::move(name));
+        }
+    }
     return duplicate;
 }
 
