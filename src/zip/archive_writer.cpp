@@ -20,9 +20,9 @@
 // blocks or max(4, threads) MiB of blocks not yet written (WritePlanned), counting each block's data,
 // its 32 KiB dictionary and, once deflated, its packed bytes (kept to about their size), and threads
 // are at most kMaxThreads whatever is asked, so at most 16 MiB are in flight; each worker adds its
-// deflater, the output buffer holds 1 MiB and a stored rewrite copies through kCopyBuffer. What grows with the entries is the plan (8 bytes each)
-// and the central directory, kept in 256 KiB pieces. bench/zip_bench measures both against its
-// targets: peak memory in all and bytes per entry.
+// deflater, the output buffer holds 1 MiB and a stored rewrite copies through kCopyBuffer. What
+// grows with the entries is the plan (8 bytes each) and the central directory, kept in 256 KiB
+// pieces. bench/zip_bench measures both against its targets: peak memory in all and bytes per entry.
 //
 // An entry is stored rather than deflated when its name has a store suffix; when it takes more than
 // one block and the probe finds all its samples incompressible (up to 16, spread over the file,
@@ -586,8 +586,9 @@ Result WriteFailed(const std::string& archive, const std::string& cause) {
 Result Refused(const std::string& file, const std::string& message) { return {false, true, file, message}; }
 
 // Drops later listings of a file listed before under the same name (case aside, and a short 8.3
-// name as its long one), however either path is written: the list held it twice. Another name for it (a hard link, a symbolic link) is
-// packed under that name, as the user asked for it. Returns which to drop.
+// name as its long one), however either path is written: the list held it twice. Another name for
+// it (a hard link, a symbolic link) is packed under that name, as the user asked for it. Returns
+// which to drop.
 std::vector<bool> Duplicates(const std::vector<std::string>& files,
                              const std::vector<std::optional<FileIdentity>>& identities) {
     struct Listed {
