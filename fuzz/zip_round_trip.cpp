@@ -290,7 +290,8 @@ std::string CheckZipRoundTrip(std::span<const std::uint8_t> input) {
         for (unsigned k = 0; k < letters; ++k) AppendUtf8(file.name, Letter(in.Number(2)));
         if (file.name.back() == ' ' || file.name.back() == '.') file.name += '_';  // no name on Windows ends so
         file.data = Content(in);
-        const std::string path = (i % 2 ? "C:\\Daten\\" : "/home/x/") + file.name;
+        // POSIX paths: the fuzzing runs on Linux, where a backslash belongs to the name
+        const std::string path = (i % 2 ? "/srv/Daten/" : "/home/x/") + file.name;
         paths.push_back(path);
         source.files[path] = std::move(file);
     }

@@ -17,12 +17,12 @@
 // ZipCrypto header are random, in every run.
 //
 // Memory is bounded by what is in flight, not by the files: the reader stops at 4 * threads + 4
-// blocks or max(4, 2 * threads) MiB of read data not yet written (WritePlanned), each block with at
-// most its packed bytes and a 32 KiB dictionary beside it, and threads are at most kMaxThreads
-// whatever is asked, so at most 32 MiB are read ahead; the output buffer holds 1 MiB and a
-// stored rewrite copies through kCopyBuffer. What grows with the entries is the plan (8 bytes each)
-// and the central directory, kept in 256 KiB pieces. bench/zip_bench measures both against its
-// targets: peak memory in all and bytes per entry.
+// blocks or max(4, threads) MiB of blocks not yet written (WritePlanned), counting each block's data,
+// its 32 KiB dictionary and, once deflated, its packed bytes (kept to about their size), and threads
+// are at most kMaxThreads whatever is asked, so at most 16 MiB are in flight; each worker adds its
+// deflater, the output buffer holds 1 MiB and a stored rewrite copies through kCopyBuffer. What
+// grows with the entries is the plan (8 bytes each) and the central directory, kept in 256 KiB
+// pieces. bench/zip_bench measures both against its targets: peak memory in all and bytes per entry.
 //
 // An entry is stored rather than deflated when its name has a store suffix; when it takes more than
 // one block and the probe finds all its samples incompressible (up to 16, spread over the file,
@@ -158,6 +158,16 @@ public:
         finished_.wait(lock, [&] { return block.done; });
     }
 
+    // The deflated bytes of blocks done and not yet given back by Release.
+    std::uint64_t PackedBytes() {
+        std::lock_guard lock(mutex_);
+        return packedBytes_;
+    }
+    void Release(const Block& block) {
+        std::lock_guard lock(mutex_);
+        packedBytes_ -= block.packed.size();
+    }
+
 private:
     void Stop() {
         {
@@ -189,6 +199,7 @@ private:
             {
                 std::lock_guard lock(mutex_);
                 block->done = true;
+                packedBytes_ += block->packed.size();
             }
             finished_.notify_all();
         }
@@ -201,6 +212,7 @@ private:
     std::condition_variable finished_;
     std::deque<std::shared_ptr<Block>> queue_;
     bool stop_ = false;
+    std::uint64_t packedBytes_ = 0;
     std::vector<std::thread> workers_;
 };
 
@@ -584,8 +596,12 @@ Result WriteFailed(const std::string& archive, const std::string& cause) {
 
 Result Refused(const std::string& file, const std::string& message) { return {false, true, file, message}; }
 
-// Drops later listings of a file listed before, however either is written. Returns which to drop.
-std::vector<bool> Duplicates(const std::vector<std::optional<FileIdentity>>& identities) {
+// Drops later listings of a file listed before under the same name (case aside, and a short 8.3
+// name as its long one), however either path is written: the list held it twice. Another name for
+// it (a hard link, a symbolic link) is packed under that name, as the user asked for it. Returns
+// which to drop.
+std::vector<bool> Duplicates(const std::vector<std::string>& files,
+                             const std::vector<std::optional<FileIdentity>>& identities) {
     struct Listed {
         std::array<std::uint64_t, 5> key;
         std::uint32_t index;
@@ -602,8 +618,17 @@ std::vector<bool> Duplicates(const std::vector<std::optional<FileIdentity>>& ide
     }
     std::sort(listed.begin(), listed.end());
     std::vector<bool> duplicate(identities.size());
-    for (std::size_t i = 1; i < listed.size(); ++i)
-        if (listed[i].key == listed[i - 1].key) duplicate[listed[i].index] = true;
+    // names only within a run of one file, in list order: most files are listed once
+    for (std::size_t start = 0, end = 0; start < listed.size(); start = end) {
+        for (end = start + 1; end < listed.size() && listed[end].key == listed[start].key; ++end) {}
+        if (end - start == 1) continue;
+        std::vector<std::string> names;
+        for (std::size_t i = start; i < end; ++i) {
+            std::string name = FoldCase(BareName(LongName(files[listed[i].index])));
+            if (std::find(names.begin(), names.end(), name) != names.end()) duplicate[listed[i].index] = true;
+            else names.push_back(std::move(name));
+        }
+    }
     return duplicate;
 }
 
@@ -629,7 +654,7 @@ std::optional<Result> MakePlan(IInputSource& source, const std::string& archiveN
                 if (archive && identities.back() == archive)
                     return Refused(path, ArchiveWouldReplaceFile(archiveName, path));
             }
-            duplicate = Duplicates(identities);
+            duplicate = Duplicates(files, identities);
         }
         const auto nameOf = [&](std::uint32_t id) {
             const PlannedEntry& entry = plan.entries[id];
@@ -673,9 +698,9 @@ Result WritePlanned(IOutput& output, const std::string& archiveName, IInputSourc
     progress.Set(plan.total);
     try {
         const unsigned threads = std::min(
-            kMaxThreads, options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency()));
+            kMaxThreads, options.threads ? options.threads : AvailableCpus());
         const std::size_t maxBlocks = 4 * threads + 4;
-        const std::uint64_t maxBytes = std::max<std::uint64_t>(4, 2 * threads) * 1024 * 1024;
+        const std::uint64_t maxBytes = std::max<std::uint64_t>(4, threads) * 1024 * 1024;
 
         Assembler assembler(output, source, passwordView);
         Reader reader(source, files, plan, options, level, cipher);
@@ -683,9 +708,9 @@ Result WritePlanned(IOutput& output, const std::string& archiveName, IInputSourc
         std::deque<std::shared_ptr<Block>> pending;
         std::uint64_t pendingBytes = 0;
         for (;;) {
-            while (reader.HasMore() && pending.size() < maxBlocks && pendingBytes < maxBytes) {
+            while (reader.HasMore() && pending.size() < maxBlocks && pendingBytes + pool.PackedBytes() < maxBytes) {
                 auto block = reader.Next();
-                pendingBytes += block->data.size();
+                pendingBytes += block->data.size() + block->dictionary.size();
                 pending.push_back(block);
                 pool.Submit(std::move(block));
             }
@@ -694,7 +719,8 @@ Result WritePlanned(IOutput& output, const std::string& archiveName, IInputSourc
             pending.pop_front();
             pool.Wait(*block);
             assembler.Consume(*block);
-            pendingBytes -= block->data.size();
+            pendingBytes -= block->data.size() + block->dictionary.size();
+            pool.Release(*block);
             progress.Add(block->data.size());
         }
         assembler.Finish();

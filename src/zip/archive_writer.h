@@ -25,7 +25,7 @@ struct Options {
     // Raw bytes (see PasswordBytes for what the caller makes of the typed text); an empty one is refused.
     std::optional<Secret> password;
     Encryption encryption = Encryption::Aes256;
-    unsigned threads = 0;  // 0: all cores; at most 16 are used
+    unsigned threads = 0;  // 0: the processors this process may use (AvailableCpus); at most 16 are used
     // Called on the thread that called WriteArchive, at most about 20 times a second, last with (total, total).
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
 };

@@ -21,18 +21,44 @@ Deflater::~Deflater() { deflateEnd(stream_.get()); }
 
 void Deflater::Compress(std::span<const std::uint8_t> dictionary, std::span<const std::uint8_t> data, bool last,
                         std::vector<std::uint8_t>& out) {
-    // room for the worst case and the sync marker
-    out.resize(deflateBound(stream_.get(), static_cast<uLong>(data.size())) + 16);
-    out.resize(CompressInto(dictionary, data, last, out));
+    // out grows in steps as the output comes, to about its size: blocks waiting to be written keep
+    // what they hold, and room for the worst case would double it for text
+    constexpr std::size_t kStep = 64 * 1024;
+    // a small block's worst case is less than a step: a tiny file's block holds no more
+    const std::size_t firstStep =
+        std::min<std::size_t>(kStep, deflateBound(stream_.get(), static_cast<uLong>(data.size())) + 16);
+    Start(dictionary, data);
+    out = {};
+    out.reserve(firstStep);
+    for (bool first = true;; first = false) {
+        if (!first && out.capacity() - out.size() < kStep / 2) out.reserve(out.size() + kStep);
+        const std::size_t used = out.size();
+        out.resize(out.capacity());
+        stream_->next_out = out.data() + used;
+        stream_->avail_out = static_cast<uInt>(out.size() - used);
+        const int result = deflate(stream_.get(), last ? Z_FINISH : Z_SYNC_FLUSH);
+        out.resize(out.size() - stream_->avail_out);
+        // no progress with room left would loop for ever
+        if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) ||
+            (result == Z_BUF_ERROR && stream_->avail_out != 0))
+            throw std::runtime_error(kCompressedDataTooLarge);
+        // a flush is complete when it leaves room over; finishing, when the stream ends
+        const bool done = last ? result == Z_STREAM_END : stream_->avail_out != 0 && stream_->avail_in == 0;
+        if (done) return;
+    }
 }
 
-std::size_t Deflater::CompressInto(std::span<const std::uint8_t> dictionary, std::span<const std::uint8_t> data,
-                                   bool last, std::span<std::uint8_t> room) {
+void Deflater::Start(std::span<const std::uint8_t> dictionary, std::span<const std::uint8_t> data) {
     deflateReset(stream_.get());
     if (!dictionary.empty())
         deflateSetDictionary(stream_.get(), dictionary.data(), static_cast<uInt>(dictionary.size()));
     stream_->next_in = const_cast<Bytef*>(data.data());
     stream_->avail_in = static_cast<uInt>(data.size());
+}
+
+std::size_t Deflater::CompressInto(std::span<const std::uint8_t> dictionary, std::span<const std::uint8_t> data,
+                                   bool last, std::span<std::uint8_t> room) {
+    Start(dictionary, data);
     stream_->next_out = room.data();
     stream_->avail_out = static_cast<uInt>(room.size());
     const int result = deflate(stream_.get(), last ? Z_FINISH : Z_SYNC_FLUSH);

@@ -29,6 +29,7 @@ public:
                              std::span<std::uint8_t> room);
 
 private:
+    void Start(std::span<const std::uint8_t> dictionary, std::span<const std::uint8_t> data);
     std::unique_ptr<z_stream_s> stream_;
 };
 

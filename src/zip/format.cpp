@@ -1,5 +1,7 @@
 #include "zip/format.h"
 
+#include <limits>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -43,6 +45,8 @@ constexpr std::uint16_t kMethodAes = 99;
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint16_t kNtfsExtraId = 0x000A;
 constexpr std::uint16_t kNtfsTimesTag = 0x0001;  // attribute 1: modification, access and creation time
+constexpr std::uint16_t kExtendedTimeId = 0x5455;  // "UT": Unix times, read by Info-ZIP, libarchive and others
+constexpr std::uint8_t kExtendedTimeModified = 0x01;
 constexpr std::uint16_t kAesExtraId = 0x9901;
 constexpr std::uint16_t kAesVendorVersion = 2;  // AE-2: no CRC, the MAC protects the data
 constexpr char kAesVendorId[] = "AE";
@@ -139,9 +143,16 @@ void AppendCommonExtras(Bytes& b, const EntryRecord& e) {
     b.Extra(kNtfsExtraId, [&](Bytes& ntfs) {
         ntfs.U32(0);  // reserved
         ntfs.U16(kNtfsTimesTag).Sized<2>([&](Bytes& times) {
-            times.U64(e.times.modified).U64(e.times.accessed).U64(e.times.created);
+            // the access slot gets the modification time: the access time is not the recipient's business
+            times.U64(e.times.modified).U64(e.times.modified).U64(e.times.created);
         });
     });
+    // the DOS time stops at 1980, and readers without the NTFS field fall back on it; the same in
+    // both headers, as only the modification time is given
+    if (const auto seconds = UnixSeconds(e.times.modified))
+        b.Extra(kExtendedTimeId, [&](Bytes& field) {
+            field.U8(kExtendedTimeModified).U32(static_cast<std::uint32_t>(*seconds));
+        });
     if (e.cipher == Cipher::Aes)
         b.Extra(kAesExtraId, [&](Bytes& aes) {
             aes.U16(kAesVendorVersion).Raw(std::string_view(kAesVendorId)).U8(kAesStrength256).U16(e.method);
@@ -149,6 +160,15 @@ void AppendCommonExtras(Bytes& b, const EntryRecord& e) {
 }
 
 }  // namespace
+
+std::optional<std::int32_t> UnixSeconds(std::uint64_t ticks) {
+    constexpr std::int64_t kEpochDifference = 11644473600;  // seconds from 1601 to 1970
+    if (ticks == 0) return std::nullopt;
+    const std::int64_t seconds = static_cast<std::int64_t>(ticks / 10000000) - kEpochDifference;
+    if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(seconds);
+}
 
 std::uint64_t CipherOverhead(Cipher cipher) {
     switch (cipher) {

@@ -1,6 +1,7 @@
 #pragma once
 // The zip records: local and central headers, their extra fields and the end records.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct EntryRecord {
     std::uint64_t localOffset = 0;
     bool zip64Sizes = false;  // decided before the data is written
 };
+
+// FILETIME ticks as seconds since 1970 in the 32 bits the extended timestamp field has; none for 0
+// (unknown) or a time out of its range.
+std::optional<std::int32_t> UnixSeconds(std::uint64_t ticks);
 
 // Bytes a cipher adds around an entry's data.
 std::uint64_t CipherOverhead(Cipher cipher);

@@ -18,11 +18,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Times as Windows FILETIME ticks: 100 ns since 1601-01-01 UTC; 0 when unknown.
+// Times as Windows FILETIME ticks: 100 ns since 1601-01-01 UTC; 0 when unknown. No access time: it
+// would tell the recipient when each file was last read, and differ between two runs.
 struct FileTimes {
     std::uint64_t modified = 0;
-    std::uint64_t accessed = 0;
-    std::uint64_t created = 0;
+    std::uint64_t created = 0;  // the modification time on POSIX
 };
 
 // DOS attribute bits kept in the archive.

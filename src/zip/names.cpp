@@ -3,35 +3,80 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include "common/utf8.h"
+#include "zip/upper_case_table.h"
 
 namespace pakto::zip {
 namespace {
 
-char32_t LowerCase(char32_t c) {
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c < 0x80) return c;
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
-        (c >= 0x410 && c <= 0x42F))
-        return c + 32;
-    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-    if (c == 0x178) return 0xFF;
-    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
-        // Latin Extended-A pairs upper and lower case; the run 0x139..0x148 and 0x179..0x17E start odd
-        const bool oddRun = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if ((c % 2 == 1) == oddRun) return c + 1;
+// Unicode's simple upper-case mapping, by which NTFS tells whether two names are one.
+char32_t UpperCase(char32_t c) {
+    const auto runs = UpperCaseRuns();
+    const auto after = std::upper_bound(runs.begin(), runs.end(), c,
+                                        [](char32_t code, const UpperCaseRun& run) { return code < run.first; });
+    if (after == runs.begin()) return c;
+    const UpperCaseRun& run = *(after - 1);
+    if (c > run.last || (c - run.first) % run.step != 0) return c;
+    return static_cast<char32_t>(static_cast<std::int64_t>(c) + run.delta);
+}
+
+// Decodes the code point at text[i], or nothing where the bytes are not UTF-8; length gets its bytes.
+std::optional<char32_t> DecodeAt(std::string_view text, std::size_t i, std::size_t& length) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    bool valid = length != 0 && i + length <= text.size();
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; valid && k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        valid = (next & 0xC0) == 0x80;
+        c = (c << 6) | (next & 0x3F);
+    }
+    if (!valid) {
+        length = 1;
+        return std::nullopt;
     }
     return c;
 }
 
+// What Windows counts a name's length in: UTF-16 code units.
+std::size_t Utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (std::size_t i = 0, length = 0; i < text.size(); i += length) {
+        const auto c = DecodeAt(text, i, length);
+        units += c && *c >= 0x10000 ? 2 : 1;
+    }
+    return units;
+}
+
+// The longest start of text of at most units UTF-16 code units, cut between characters.
+std::string_view Utf16Prefix(std::string_view text, std::size_t units) {
+    std::size_t i = 0;
+    for (std::size_t length = 0, used = 0; i < text.size(); i += length) {
+        const auto c = DecodeAt(text, i, length);
+        used += c && *c >= 0x10000 ? 2 : 1;
+        if (used > units) break;
+    }
+    return text.substr(0, i);
+}
+
 }  // namespace
 
-std::string BareName(const std::string& path) {
+std::string BareName(const std::string& path, PathStyle style) {
+    // on POSIX a backslash or a colon is part of the name: refused as one Windows cannot create
+    if (style == PathStyle::Posix) return path.substr(path.rfind('/') + 1);
     const auto cut = path.find_last_of("/\\");
     if (cut != std::string::npos) return path.substr(cut + 1);
     const bool drive = path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
     return drive ? path.substr(2) : path;
+}
+
+std::wstring LongPathForm(const std::wstring& fullPath) {
+    if (fullPath.starts_with(L"\\\\?\\") || fullPath.starts_with(L"\\\\.\\")) return fullPath;
+    if (fullPath.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + fullPath.substr(2);
+    return L"\\\\?\\" + fullPath;
 }
 
 bool WindowsAllowsName(const std::string& name) {
@@ -43,9 +88,9 @@ bool WindowsAllowsName(const std::string& name) {
     std::string stem = name.substr(0, name.find('.'));
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
     stem = FoldCase(stem);
-    static const std::array<std::string_view, 4> devices{"con", "prn", "aux", "nul"};
+    static const std::array<std::string_view, 4> devices{"CON", "PRN", "AUX", "NUL"};
     if (std::find(devices.begin(), devices.end(), stem) != devices.end()) return false;
-    if (stem.starts_with("com") || stem.starts_with("lpt")) {
+    if (stem.starts_with("COM") || stem.starts_with("LPT")) {
         const std::string_view port = std::string_view(stem).substr(3);
         const bool digit = port.size() == 1 && port[0] >= '0' && port[0] <= '9';
         const bool superscript = port == "\xC2\xB9" || port == "\xC2\xB2" || port == "\xC2\xB3";
@@ -57,22 +102,10 @@ bool WindowsAllowsName(const std::string& name) {
 std::string FoldCase(const std::string& utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        bool valid = length != 0 && i + length <= utf8.size();
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!valid) {  // not UTF-8: compared as it is
-            out += utf8[i++];
-            continue;
-        }
-        AppendUtf8(out, LowerCase(c));
-        i += length;
+    for (std::size_t i = 0, length = 0; i < utf8.size(); i += length) {
+        const auto c = DecodeAt(utf8, i, length);
+        if (c) AppendUtf8(out, UpperCase(*c));
+        else out += utf8[i];  // not UTF-8: compared as it is
     }
     return out;
 }
@@ -82,7 +115,21 @@ std::string NumberedName(const std::string& name, std::uint32_t number) {
     const auto dot = name.rfind('.');
     const bool hasExtension = dot != std::string::npos && dot != 0;
     const std::string suffix = " (" + std::to_string(number) + ")";
-    return hasExtension ? name.substr(0, dot) + suffix + name.substr(dot) : name + suffix;
+    std::string_view stem = hasExtension ? std::string_view(name).substr(0, dot) : std::string_view(name);
+    std::string_view extension = hasExtension ? std::string_view(name).substr(dot) : std::string_view{};
+    // the stem gives way to the number; an extension too long to leave it a character does too
+    const std::size_t tail = suffix.size() + Utf16Length(extension);
+    if (Utf16Length(stem) + tail > kMaxNameUnits) {
+        if (tail >= kMaxNameUnits) {
+            stem = name;
+            extension = {};
+        }
+        stem = Utf16Prefix(stem, kMaxNameUnits - suffix.size() - Utf16Length(extension));
+    }
+    std::string out(stem);
+    out += suffix;
+    out += extension;
+    return out;
 }
 
 UniqueNamer::UniqueNamer(NameOf nameOf) : nameOf_(std::move(nameOf)), slots_(16) {}
@@ -152,7 +199,7 @@ bool HasSuffix(const std::string& name, const std::vector<std::string>& suffixes
     if (dot == std::string::npos) return false;
     const std::string extension = FoldCase(name.substr(dot + 1));
     for (const auto& suffix : suffixes)
-        if (extension == suffix) return true;
+        if (extension == FoldCase(suffix)) return true;
     return false;
 }
 

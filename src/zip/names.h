@@ -9,19 +9,36 @@
 
 namespace pakto::zip {
 
-// The last component of a path, with '/', '\\' and a leading drive letter ("C:") as separators. A
-// colon anywhere else belongs to the name (a POSIX file "x:", a stream "f.txt:s"). Empty when the
-// path ends in a separator.
-std::string BareName(const std::string& path);
+enum class PathStyle { Posix, Windows };
+#ifdef _WIN32
+inline constexpr PathStyle kNativePathStyle = PathStyle::Windows;
+#else
+inline constexpr PathStyle kNativePathStyle = PathStyle::Posix;
+#endif
+
+// The last component of a path; empty when the path ends in a separator. On Windows '/', '\\' and a
+// leading drive letter ("C:") separate, and a colon anywhere else belongs to the name (a stream
+// "f.txt:s"); on POSIX only '/' does.
+std::string BareName(const std::string& path, PathStyle style = kNativePathStyle);
+
+// A full Windows path (as GetFullPathNameW gives it) in the \\?\ form that passes MAX_PATH: a UNC
+// path as \\?\UNC\server\share; one already in the \\?\ form and a device path (\\.\COM1,
+// \\.\pipe\x) stay as they are, since no other form names them.
+std::wstring LongPathForm(const std::wstring& fullPath);
 
 // Whether Windows can create a file of this name: none of <>:"/\\|?* or control characters, no dot
 // or space at the end, and no device name (CON, aux.txt, COM1, ...). Archives go to Windows users.
 bool WindowsAllowsName(const std::string& name);
 
-// Folds upper to lower case for comparing names as Windows does (ASCII, Latin, Greek, Cyrillic).
+// Upper-cases by Unicode's simple mapping, as NTFS does to compare names: two names are one file on
+// Windows when their folds are equal.
 std::string FoldCase(const std::string& utf8);
 
-// The name with " (number)" before its extension; number 0 leaves it as it is.
+// The longest name Windows creates, in UTF-16 code units.
+inline constexpr std::size_t kMaxNameUnits = 255;
+
+// The name with " (number)" before its extension; number 0 leaves it as it is. The stem is cut,
+// between characters, where the name would pass kMaxNameUnits.
 std::string NumberedName(const std::string& name, std::uint32_t number);
 
 // Hands out names that differ, case aside, from every name handed out before: a name already taken

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "common/secret.h"
 #include "zip/io.h"
@@ -32,6 +33,10 @@ void RemoveTemporaryFileOnInterrupt();
 // input and the deletion after the hand-off. Empty when nothing can be opened at the path.
 std::optional<FileIdentity> IdentifyFile(const std::string& path);
 
+// The path with its last component as the file system names it: on Windows a short 8.3 name gives
+// way to the long one (GetLongPathNameW); elsewhere, and where nothing is found, the path as it is.
+std::string LongName(const std::string& path);
+
 // The password as the bytes readers on this system expect: on Windows the ANSI code page, and
 // nothing when a character has no exact place in it (no look-alike, no "?"); elsewhere the bytes
 // as given.
@@ -39,6 +44,14 @@ std::optional<Secret> PasswordBytes(const Secret& utf8);
 
 // From the operating system's generator; throws IoError.
 void RandomBytes(std::span<std::uint8_t> out);
+
+// The processors this process may run on: its CPU affinity, and on Linux its cgroup's CPU quota.
+// At least 1.
+unsigned AvailableCpus();
+
+// The processors a cgroup's CPU quota amounts to, rounded up, from cgroup v2's cpu.max ("150000
+// 100000") or v1's quota and period joined the same way; none for "max", -1 or anything unreadable.
+std::optional<unsigned> CpusOfQuota(std::string_view quotaAndPeriod);
 
 // A local date and time in the DOS layout (date in the high half), clamped to 1980..2107.
 std::uint32_t DosTime(int year, int month, int day, int hour, int minute, int second);

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 #include <optional>
 
 #include "common/messages.h"
@@ -106,10 +108,10 @@ public:
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         info.size = static_cast<std::uint64_t>(st.st_size);
         info.times.modified = FileTimeTicks(st.st_mtim);
-        info.times.accessed = FileTimeTicks(st.st_atim);
         info.changed = FileTimeTicks(st.st_ctim);
-        // no creation time here; the change time is the nearest, but never after the last write (as Wine has it)
-        info.times.created = std::min(FileTimeTicks(st.st_ctim), info.times.modified);
+        // the change time is no creation time; the birth time would differ from what Pakto under Wine
+        // writes for the same file, and tell when the file came to this disk
+        info.times.created = info.times.modified;
         info.dosTime = LocalDosTime(st.st_mtim.tv_sec);
         info.attributes = 0;
         if ((st.st_mode & 0222) == 0) info.attributes |= kAttributeReadOnly;
@@ -203,8 +205,9 @@ public:
     // On disk before it takes the target's name, and the name on disk after: a crash right after
     // "written" must not leave an empty or torn archive at the path.
     void Commit() override {
-        // a replaced archive keeps who may read it
-        if (mode_ && ::fchmod(fd_.Get(), *mode_) != 0) ThrowErrno();
+        // a replaced archive keeps who may read it, where the file system keeps modes at all (FAT,
+        // exFAT and SMB mounts with a fixed owner refuse)
+        if (mode_ && ::fchmod(fd_.Get(), *mode_) != 0 && errno != EPERM && errno != ENOTSUP) ThrowErrno();
         if (::fsync(fd_.Get()) != 0) ThrowErrno();
         if (fd_.Close() != 0) ThrowErrno();
         {
@@ -240,6 +243,8 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
     return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), 0,
                         static_cast<std::uint64_t>(status.st_size), FileTimeTicks(status.st_mtim)};
 }
+
+std::string LongName(const std::string& path) { return path; }
 
 std::optional<Secret> PasswordBytes(const Secret& utf8) { return Secret(utf8.View()); }
 
@@ -277,6 +282,60 @@ void RemoveTemporaryFileOnInterrupt() {
         for (const int other : kInterrupts) sigaddset(&handler.sa_mask, other);
         ::sigaction(signal, &handler, nullptr);
     }
+}
+
+namespace {
+
+// The start of a small file of the kernel's, read without streams: asked once per job.
+std::optional<std::string> SmallFile(const std::string& path) {
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) return std::nullopt;
+    std::string text(4096, '\0');
+    const ssize_t n = ::read(fd.Get(), text.data(), text.size());
+    if (n <= 0) return std::nullopt;
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
+std::optional<std::string> FirstLine(const std::string& path) {
+    auto text = SmallFile(path);
+    if (text) text->resize(text->find('\n') == std::string::npos ? text->size() : text->find('\n'));
+    return text;
+}
+
+// The tightest CPU quota of the process's cgroup and those above it (v2), or of the v1 cpu controller.
+std::optional<unsigned> CgroupCpus() {
+    std::optional<unsigned> cpus;
+    const auto tighten = [&](std::optional<unsigned> limit) {
+        if (limit && (!cpus || *limit < *cpus)) cpus = limit;
+    };
+    const std::string membership = SmallFile("/proc/self/cgroup").value_or("");
+    for (std::size_t at = 0; at < membership.size();) {
+        const std::size_t end = std::min(membership.find('\n', at), membership.size());
+        const std::string line = membership.substr(at, end - at);
+        at = end + 1;
+        if (!line.starts_with("0::")) continue;
+        for (std::filesystem::path group = line.substr(3);; group = group.parent_path()) {
+            const auto max = FirstLine("/sys/fs/cgroup" + group.string() + "/cpu.max");
+            if (max) tighten(CpusOfQuota(*max));
+            if (group == group.parent_path() || group.empty()) break;
+        }
+    }
+    const auto quota = FirstLine("/sys/fs/cgroup/cpu/cpu.cfs_quota_us");
+    const auto period = FirstLine("/sys/fs/cgroup/cpu/cpu.cfs_period_us");
+    if (quota && period) tighten(CpusOfQuota(*quota + " " + *period));
+    return cpus;
+}
+
+}  // namespace
+
+unsigned AvailableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    unsigned cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set))
+                                                                   : std::thread::hardware_concurrency();
+    if (const auto limit = CgroupCpus()) cpus = std::min(cpus, *limit);
+    return std::max(1u, cpus);
 }
 
 void RandomBytes(std::span<std::uint8_t> out) {

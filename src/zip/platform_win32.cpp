@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <aclapi.h>
 #include <bcrypt.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "common/secret.h"
 #include "common/unique_handle.h"
 #include "common/utf16.h"
+#include "zip/names.h"
 #include "zip/platform.h"
 
 namespace pakto::zip {
@@ -39,12 +41,7 @@ std::wstring FullPath(const std::wstring& path) {
 }
 
 // Past MAX_PATH only names in the \\?\ form work.
-std::wstring LongPath(const std::string& path) {
-    const std::wstring full = FullPath(Widen(path));
-    if (full.starts_with(L"\\\\?\\")) return full;
-    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
+std::wstring LongPath(const std::string& path) { return LongPathForm(FullPath(Widen(path))); }
 
 std::uint64_t Ticks(const FILETIME& t) { return (std::uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; }
 
@@ -108,7 +105,7 @@ public:
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) throw IoError(kIsFolder);
         if (GetFileType(raw) != FILE_TYPE_DISK) throw IoError(kNotRegularFile);  // a pipe, a console
         info.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-        info.times = {Ticks(data.ftLastWriteTime), Ticks(data.ftLastAccessTime), Ticks(data.ftCreationTime)};
+        info.times = {Ticks(data.ftLastWriteTime), Ticks(data.ftCreationTime)};
         info.dosTime = LocalDosTime(data.ftLastWriteTime);
         info.attributes = static_cast<std::uint8_t>(data.dwFileAttributes & (kAttributeReadOnly | kAttributeHidden));
         info.changed = file->Stamp().changed;
@@ -126,6 +123,27 @@ public:
 };
 
 constexpr auto kRenameRetry = std::chrono::seconds(2);
+
+// Gives the file at temp the access rights of the archive at target, as a replaced archive keeps its
+// mode on POSIX. Best effort: a file system without them (FAT, some shares) has nothing to give.
+void CopyAccessRights(const std::wstring& target, const std::wstring& temp) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &descriptor) != ERROR_SUCCESS)
+        return;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+        // rights the folder passes on stay inherited, so the folder's later changes reach the archive
+        const SECURITY_INFORMATION inheritance =
+            (control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION;
+        std::wstring name = temp;
+        SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance, nullptr, nullptr,
+                              dacl, nullptr);
+    }
+    LocalFree(descriptor);
+}
 
 // The temporary file being written, for the console's interrupt handler, which runs on a thread
 // of its own.
@@ -184,6 +202,7 @@ public:
     void Commit() override {
         if (!FlushFileBuffers(handle_.get())) ThrowLastError();
         if (!CloseHandle(handle_.release())) ThrowLastError();
+        if (GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES) CopyAccessRights(target_, temp_);
         const auto deadline = std::chrono::steady_clock::now() + kRenameRetry;
         std::lock_guard lock(pendingMutex);
         while (!MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -233,6 +252,17 @@ std::optional<FileIdentity> IdentifyFile(const std::string& path) {
     return identity;
 }
 
+std::string LongName(const std::string& path) {
+    const std::wstring wide = Widen(path);
+    const DWORD length = GetLongPathNameW(wide.c_str(), nullptr, 0);
+    if (length == 0) return path;
+    std::wstring longName(length, L'\0');
+    const DWORD written = GetLongPathNameW(wide.c_str(), longName.data(), length);
+    if (written == 0 || written >= length) return path;
+    longName.resize(written);
+    return Narrow(longName);
+}
+
 std::optional<Secret> PasswordBytes(const Secret& utf8) {
     WideSecret wide(Widen(utf8.View()));
     std::optional<Secret> bytes;
@@ -273,6 +303,15 @@ std::unique_ptr<ArchiveFile> ArchiveFile::CreateBeside(const std::string& target
 }
 
 void RemoveTemporaryFileOnInterrupt() { SetConsoleCtrlHandler(OnConsoleInterrupt, TRUE); }
+
+unsigned AvailableCpus() {
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0)
+        return std::max(1u, std::thread::hardware_concurrency());
+    unsigned cpus = 0;
+    for (; process; process &= process - 1) ++cpus;
+    return cpus;
+}
 
 void RandomBytes(std::span<std::uint8_t> out) {
     if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, out.data(), static_cast<ULONG>(out.size()),

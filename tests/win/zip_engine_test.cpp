@@ -1,9 +1,11 @@
-// The real zip engine on Windows names: one file under its short 8.3 name, a hard link or another
-// letter case is packed once; and the archive's rename waits for a program that holds the old
+// The real zip engine on Windows names: one file under its short 8.3 name or another letter case is
+// packed once, a hard link under its own name; and the archive's rename waits for a program that holds the old
 // archive a moment (a virus scanner, the indexer), but not for ever.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,7 +55,7 @@ std::string SystemText(DWORD error) {
     return win32::Narrow(text);
 }
 
-TEST(ZipEngineNamesTest, ShortNameHardLinkAndOtherCaseOfOneFilePackItOnce) {
+TEST(ZipEngineNamesTest, ShortNameAndOtherCaseOfOneFilePackItOnceAHardLinkUnderItsName) {
     wintest::TempDirectory temp;
     temp.Write(L"Angebot für Kunden.txt", "Angebot\r\n");
     temp.Write(L"anlage.txt", "Anlage\r\n");
@@ -72,7 +74,7 @@ TEST(ZipEngineNamesTest, ShortNameHardLinkAndOtherCaseOfOneFilePackItOnce) {
         {});
     ASSERT_TRUE(result.ok) << result.message;
     EXPECT_EQ(EntryNames(ReadAll(temp.path() / L"paket.zip")),
-              (std::vector<std::string>{"Angebot für Kunden.txt", "anlage.txt"}));
+              (std::vector<std::string>{"Angebot für Kunden.txt", "Kopie.txt", "anlage.txt"}));
 }
 
 class ArchiveRenameTest : public testing::Test {
@@ -119,6 +121,45 @@ TEST_F(ArchiveRenameTest, HeldLongTheJobFailsNamingTheCauseAndLeavesTheOldOne) {
     EXPECT_TRUE(causeNamed) << result.message;
     EXPECT_EQ(ReadAll(temp.path() / L"paket.zip"), "PK\x05\x06 von gestern");
     EXPECT_EQ(Folder(), (std::vector<std::string>{"brief.txt", "paket.zip"}));
+}
+
+// The DACL of the file at path in SDDL, or empty where it cannot be read.
+std::wstring AccessRights(const std::filesystem::path& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                              nullptr, &descriptor) != ERROR_SUCCESS)
+        return {};
+    wchar_t* text = nullptr;
+    std::wstring sddl;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                             &text, nullptr)) {
+        sddl = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return sddl;
+}
+
+// The counterpart of the mode a replaced archive keeps on POSIX: whom the user let read the old one.
+TEST_F(ArchiveRenameTest, TheReplacedArchiveKeepsItsAccessRights) {
+    PSECURITY_DESCRIPTOR wanted = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &wanted,
+                                                                     nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted));
+    std::wstring archive = (temp.path() / L"paket.zip").wstring();
+    const DWORD set = SetNamedSecurityInfoW(archive.data(), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                            nullptr, dacl, nullptr);
+    LocalFree(wanted);
+    const std::wstring before = AccessRights(archive);
+    if (set != ERROR_SUCCESS || !before.starts_with(L"D:P"))
+        GTEST_SKIP() << "this file system keeps no access rights";
+    const auto result = zip::WriteArchive(temp.Utf8(L"paket.zip"), {temp.Utf8(L"brief.txt")}, {});
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(EntryNames(ReadAll(temp.path() / L"paket.zip")), std::vector<std::string>{"brief.txt"});
+    EXPECT_EQ(AccessRights(archive), before);
 }
 
 // The id that is unique on every file system where the system knows one (the 128-bit id of

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -44,7 +46,7 @@ MemoryFile File(std::vector<std::uint8_t> data, std::uint8_t attributes = 0) {
     f.data = std::move(data);
     f.info.attributes = attributes;
     f.info.dosTime = 0x58A16C20;
-    f.info.times = {133000000000000000, 133000000010000000, 132000000000000000};
+    f.info.times = {133000000000000000, 132000000000000000};
     return f;
 }
 
@@ -135,9 +137,9 @@ TEST_F(WriterTest, IncompressibleStartWithTextAfterItIsDeflated) {
 }
 
 TEST_F(WriterTest, HeadersCarryNamesTimesAndAttributes) {
-    source.files["C:\\Ordner\\Grüße.txt"] = File(Text(100), kAttributeReadOnly | kAttributeHidden);
+    source.files["/Ordner/Grüße.txt"] = File(Text(100), kAttributeReadOnly | kAttributeHidden);
     source.files["/x/plain.txt"] = File(Text(100));
-    ASSERT_TRUE(Write({"C:\\Ordner\\Grüße.txt", "/x/plain.txt"}).ok);
+    ASSERT_TRUE(Write({"/Ordner/Grüße.txt", "/x/plain.txt"}).ok);
     const auto archive = Parse(output.bytes);
     ASSERT_EQ(archive.entries.size(), 2u);
     const auto& utf8 = archive.entries[0];
@@ -153,8 +155,44 @@ TEST_F(WriterTest, HeadersCarryNamesTimesAndAttributes) {
     ASSERT_EQ(ntfs.size(), 32u);
     EXPECT_EQ(Le(ntfs.data() + 4, 2), 1u);
     EXPECT_EQ(Le(ntfs.data() + 8, 8), 133000000000000000u);
-    EXPECT_EQ(Le(ntfs.data() + 16, 8), 133000000010000000u);
+    EXPECT_EQ(Le(ntfs.data() + 16, 8), 133000000000000000u);  // the access slot: never the access time
     EXPECT_EQ(Le(ntfs.data() + 24, 8), 132000000000000000u);
+}
+
+// The DOS time stops at 1980: the extended timestamp field carries the modification time in both
+// headers, where its 32 seconds since 1970 reach.
+TEST_F(WriterTest, ExtendedTimestampKeepsDatesBefore1980) {
+    constexpr std::uint64_t kTicksAt1970 = 116444736000000000;
+    struct Case {
+        std::uint64_t modified;
+        std::optional<std::int32_t> seconds;
+    };
+    const Case cases[] = {
+        {kTicksAt1970 + 171000000ull * 10000000, 171000000},      // 1975
+        {kTicksAt1970 + 1700000000ull * 10000000 + 5, 1700000000},  // 2023
+        {kTicksAt1970 - 86400ull * 10000000, -86400},              // 1969
+        {0, std::nullopt},                                         // unknown
+        {kTicksAt1970 + (1ull << 31) * 10000000, std::nullopt},    // 2038, past 32 bits
+    };
+    for (const auto& c : cases) {
+        auto file = File(Text(100));
+        file.info.times = {c.modified, c.modified};
+        source.files["/alt.txt"] = file;
+        ASSERT_TRUE(Write({"/alt.txt"}).ok);
+        const auto entry = Parse(output.bytes).entries.at(0);
+        const auto field = entry.centralExtras.find(0x5455);
+        ASSERT_EQ(field != entry.centralExtras.end(), c.seconds.has_value()) << c.modified;
+        if (!c.seconds) continue;
+        const std::vector<std::uint8_t> expected{0x01, static_cast<std::uint8_t>(*c.seconds),
+                                                 static_cast<std::uint8_t>(*c.seconds >> 8),
+                                                 static_cast<std::uint8_t>(*c.seconds >> 16),
+                                                 static_cast<std::uint8_t>(*c.seconds >> 24)};
+        EXPECT_EQ(field->second, expected) << c.modified;
+        std::vector<std::uint8_t> record{0x55, 0x54, 0x05, 0x00};
+        record.insert(record.end(), expected.begin(), expected.end());
+        EXPECT_NE(std::search(entry.localHeader.begin(), entry.localHeader.end(), record.begin(), record.end()),
+                  entry.localHeader.end());
+    }
 }
 
 TEST_F(WriterTest, SameBareNameGetsNumberSamePathIsStoredOnce) {
@@ -448,8 +486,8 @@ TEST(WriteArchiveTo, DataInFlightIsBoundedWhateverTheThreadCount) {
         options.level = 0;
         options.threads = threads;
         ASSERT_TRUE(WriteArchiveTo(output, "x.zip", source, {"/null.bin"}, options).ok);
-        // 32 MiB in flight, a block being read and the output's buffer
-        EXPECT_LE(source.ahead, 34 * kMiB) << threads << " threads";
+        // 16 MiB in flight (a MiB per thread, at most 16 threads), a block being read and the output's buffer
+        EXPECT_LE(source.ahead, 18 * kMiB) << threads << " threads";
         EXPECT_GT(source.ahead, 0u);
     }
 }

@@ -3,6 +3,8 @@
 // the target) as it was, with no temporary file beside them. And files that are one file under
 // several names are packed once, while equal path text that names two files packs both.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -162,13 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                       return Request{"out/x.zip", {"in/a.txt", "in/b.txt"}, std::move(options)};
                   },
                   false, "out/x.zip", "Es konnte kein Thread zum Packen gestartet werden", true},
-        // "x:" read as a drive letter leaves no name; the colon is part of "./x:"
-        FaultCase{"NoNameLeft",
+        // "x:" is no drive letter on POSIX, but a name Windows cannot create, as "./x:" is
+        FaultCase{"DriveLetterAlone",
                   [] {
                       WriteFile("x:", "Doppelpunkt");
                       return Request{"out/x.zip", {"in/a.txt", "x:"}, {}};
                   },
-                  false, "x:", "hat keinen Namen"},
+                  false, "x:", "den Windows nicht anlegen kann"},
         // a reader takes a name flagged as UTF-8 at its word; Latin-1 under the flag breaks the archive
         BadName("NameNotUtf8", "caf\xE9.txt", "kein gültiges UTF-8"),
         // names POSIX allows and Windows, where the archive goes, cannot create
@@ -178,6 +180,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadName("TrailingSpace", "y ", "den Windows nicht anlegen kann"),
         BadName("Colon", "a:b.txt", "den Windows nicht anlegen kann"),
         BadName("QuestionMark", "q?.txt", "den Windows nicht anlegen kann"),
+        // on POSIX a backslash and a drive letter are parts of the name, not folders to drop
+        BadName("Backslashes", "evil\\..\\..\\x.txt", "den Windows nicht anlegen kann"),
+        FaultCase{"DriveLetter",
+                  [] {
+                      WriteFile("C:secret.txt", "geheim");
+                      return Request{"out/x.zip", {"in/a.txt", "C:secret.txt"}, {}};
+                  },
+                  false, "C:secret.txt", "den Windows nicht anlegen kann"},
         // the colon belongs to the name when it is not a drive's ("./x:" is the file x:)
         FaultCase{"ColonAfterTheStart",
                   [] {
@@ -205,17 +215,55 @@ protected:
     }
 };
 
-TEST_F(IdentityTest, OneFileUnderAnyOfItsNamesIsPackedOnce) {
+// The list holding one file twice (under the same name, however the path is written) packs it once;
+// a hard or symbolic link is another name the user asked for, packed under it as zip and 7-Zip do.
+TEST_F(IdentityTest, OneFileListedTwiceIsPackedOnceItsOtherNamesEach) {
     fs::create_directories("a");
     fs::create_directories("b");
     WriteFile("a/brief.txt", "Sehr geehrte Damen und Herren\n");
     WriteFile("a/anlage.txt", "Anlage\n");
     fs::create_hard_link("a/brief.txt", "b/kopie.txt");
     fs::create_symlink("../a/brief.txt", "b/verweis.txt");
-    const auto entries =
-        Pack({"a/brief.txt", "a/../a/brief.txt", "b/kopie.txt", "a/anlage.txt", "b/verweis.txt", "./a/brief.txt"});
-    EXPECT_EQ(Contents(entries), (std::map<std::string, std::string>{{"brief.txt", "Sehr geehrte Damen und Herren\n"},
-                                                                     {"anlage.txt", "Anlage\n"}}));
+    fs::create_symlink("../a/brief.txt", "b/brief.txt");
+    const auto entries = Pack({"a/brief.txt", "a/../a/brief.txt", "b/kopie.txt", "a/anlage.txt", "b/verweis.txt",
+                               "./a/brief.txt", "b/brief.txt"});
+    const std::string letter = "Sehr geehrte Damen und Herren\n";
+    EXPECT_EQ(Contents(entries), (std::map<std::string, std::string>{{"brief.txt", letter},
+                                                                     {"kopie.txt", letter},
+                                                                     {"anlage.txt", "Anlage\n"},
+                                                                     {"verweis.txt", letter}}));
+}
+
+TEST_F(IdentityTest, HardAndSymbolicLinksInOneFolderAreThreeEntries) {
+    WriteFile("vertrag.txt", "Vertrag\n");
+    fs::create_hard_link("vertrag.txt", "kopie.txt");
+    fs::create_symlink("vertrag.txt", "link.txt");
+    EXPECT_EQ(Contents(Pack({"vertrag.txt", "kopie.txt", "link.txt"})),
+              (std::map<std::string, std::string>{
+                  {"vertrag.txt", "Vertrag\n"}, {"kopie.txt", "Vertrag\n"}, {"link.txt", "Vertrag\n"}}));
+}
+
+// The access time would tell the recipient when each file was last read, and differ between runs;
+// the creation slot gets the modification time too (the change time is none, the birth time differs
+// from what Pakto under Wine writes).
+TEST_F(IdentityTest, NtfsTimesHoldNoAccessTime) {
+    WriteFile("brief.txt", "Brief\n");
+    const timespec times[2] = {{978307200, 0}, {1893456000, 500}};  // read in 2001, written in 2030
+    ASSERT_EQ(::utimensat(AT_FDCWD, "brief.txt", times, 0), 0);
+    const auto ticks = [](const timespec& t) {
+        return (static_cast<std::uint64_t>(t.tv_sec) + 11644473600) * 10000000 + static_cast<std::uint64_t>(t.tv_nsec) / 100;
+    };
+    const std::uint64_t modified = ticks(times[1]);
+    for (int run = 0; run < 2; ++run) {
+        const auto entries = Pack({"brief.txt"});
+        ASSERT_EQ(entries.size(), 1u);
+        const auto& ntfs = entries[0].centralExtras.at(0x000A);
+        ASSERT_EQ(ntfs.size(), 32u);
+        EXPECT_EQ(test::Le(ntfs.data() + 8, 8), modified);
+        EXPECT_EQ(test::Le(ntfs.data() + 16, 8), modified);
+        EXPECT_EQ(test::Le(ntfs.data() + 24, 8), modified);
+        ReadAll("brief.txt");  // reading it again changes nothing in the archive
+    }
 }
 
 // "link/.." is where the link points, one up: not this folder.

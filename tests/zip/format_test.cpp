@@ -1,7 +1,9 @@
 #include "zip/format.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "common/utf8.h"
@@ -22,7 +24,23 @@ TEST(BareName, DropsFoldersAndDrives) {
         {"dir/x:", "x:"},            {"f.txt:s", "f.txt:s"},     {"C:\\x\\f.txt:s", "f.txt:s"},
         {"1:a", "1:a"},              {"x:", ""},                 {"C:", ""},
     };
-    for (const auto& [path, name] : cases) EXPECT_EQ(BareName(path), name) << path;
+    for (const auto& [path, name] : cases) EXPECT_EQ(BareName(path, PathStyle::Windows), name) << path;
+}
+
+// On POSIX a backslash and a colon are characters of the name, which Windows then refuses: they
+// must not turn "evil\..\..\x.txt" into "x.txt" or "C:secret.txt" into "secret.txt".
+TEST(BareName, SplitsOnlyAtSlashesOnPosix) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/u/a.txt", "a.txt"},   {"a.txt", "a.txt"},           {"dir/", ""},
+        {"evil\\..\\..\\x.txt", "evil\\..\\..\\x.txt"}, {"C:secret.txt", "C:secret.txt"},
+        {"./C:secret.txt", "C:secret.txt"}, {"d/C:\\x\\y", "C:\\x\\y"},
+    };
+    for (const auto& [path, name] : cases) {
+        EXPECT_EQ(BareName(path, PathStyle::Posix), name) << path;
+        if (std::string_view(name).find_first_of(":\\") != std::string_view::npos) {
+            EXPECT_FALSE(WindowsAllowsName(name)) << name;
+        }
+    }
 }
 
 TEST(UniqueNames, NumbersLaterEqualNamesIgnoringCase) {
@@ -54,11 +72,70 @@ TEST(UniqueNamer, NumbersOneNameManyTimesInLinearWork) {
     EXPECT_LT(lookups, 4 * kFiles) << "names compared per claim grow with the claims";
 }
 
+TEST(UniqueNames, NumbersNamesThatCollideOnWindows) {
+    const std::vector<std::string> in{"Ґ.txt", "ґ.txt", "Ședinta.docx", "ședinta.docx", "Ǆ", "ǆ", "ＡＢ", "ａｂ"};
+    const std::vector<std::string> out{"Ґ.txt", "ґ (2).txt", "Ședinta.docx", "ședinta (2).docx",
+                                       "Ǆ",     "ǆ (2)",     "ＡＢ",           "ａｂ (2)"};
+    EXPECT_EQ(UniqueNames(in), out);
+}
+
+// Windows creates names of up to 255 UTF-16 units: the stem gives way to the number, never by half
+// a character, and an extension too long for that gives way too.
+TEST(NumberedName, StaysWithinWindowsNameLength) {
+    const auto units = [](const std::string& name) {
+        std::size_t count = 0;
+        for (const unsigned char c : name) count += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0;
+        return count;
+    };
+    const std::string emoji = "\xF0\x9F\x93\x84";  // two units
+    struct Case {
+        std::string name;
+        std::uint32_t number;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {std::string(251, 'a') + ".txt", 2, std::string(247, 'a') + " (2).txt"},
+        {std::string(255, 'b'), 12, std::string(250, 'b') + " (12)"},
+        {std::string(100, 'c') + ".txt", 3, std::string(100, 'c') + " (3).txt"},
+        {"x." + std::string(253, 'e'), 2, "x." + std::string(249, 'e') + " (2)"},
+        {std::string(4, 'd') + "ä" + std::string(246, 'd') + ".txt", 2, std::string(4, 'd') + "ä" + std::string(242, 'd') + " (2).txt"},
+    };
+    for (const auto& c : cases) {
+        const auto numbered = NumberedName(c.name, c.number);
+        EXPECT_EQ(numbered, c.expected) << c.name.size();
+        EXPECT_LE(units(numbered), 255u);
+    }
+    // an emoji of two units is not cut in half: 125 of them and ".txt" leave room for 125 units of stem
+    std::string pictures;
+    for (int i = 0; i < 125; ++i) pictures += emoji;
+    const auto numbered = NumberedName(pictures + ".txt", 2);
+    EXPECT_TRUE(IsUtf8(numbered));
+    EXPECT_EQ(numbered, pictures.substr(0, 4 * 123) + " (2).txt");
+    EXPECT_EQ(units(numbered), 254u);
+    // two 255-character names that differ only by case
+    const auto names = UniqueNames({std::string(251, 'N') + ".txt", std::string(251, 'n') + ".txt"});
+    EXPECT_EQ(names[1], std::string(247, 'n') + " (2).txt");
+}
+
 TEST(UniqueNames, NumbersGoOnPastNamesTakenInBetween) {
     const std::vector<std::string> in{"a.txt", "a (3).txt", "a.txt", "a.txt", "A.TXT", "a (4).txt", "a.txt"};
     const std::vector<std::string> out{"a.txt",      "a (3).txt",     "a (2).txt", "a (4).txt",
                                        "A (5).TXT", "a (4) (2).txt", "a (6).txt"};
     EXPECT_EQ(UniqueNames(in), out);
+}
+
+// Past MAX_PATH only the \\?\ form works; a device path has no such form, so it stays as it is.
+TEST(LongPathForm, PrefixesDrivesAndSharesLeavesDevicesAlone) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"C:\\Daten\\brief.txt", L"\\\\?\\C:\\Daten\\brief.txt"},
+        {L"\\\\server\\share\\a.zip", L"\\\\?\\UNC\\server\\share\\a.zip"},
+        {L"\\\\?\\C:\\lang\\a.zip", L"\\\\?\\C:\\lang\\a.zip"},
+        {L"\\\\?\\UNC\\server\\share\\a", L"\\\\?\\UNC\\server\\share\\a"},
+        {L"\\\\.\\COM1", L"\\\\.\\COM1"},
+        {L"\\\\.\\pipe\\pakto", L"\\\\.\\pipe\\pakto"},
+        {L"\\\\.\\C:\\Daten\\brief.txt", L"\\\\.\\C:\\Daten\\brief.txt"},
+    };
+    for (const auto& [full, expected] : cases) EXPECT_EQ(LongPathForm(full), expected);
 }
 
 TEST(WindowsAllowsName, RefusesWhatWindowsCannotCreate) {
@@ -80,8 +157,25 @@ TEST(IsUtf8, AcceptsOnlyWellFormedText) {
 }
 
 TEST(FoldCase, FoldsLettersBeyondAscii) {
-    EXPECT_EQ(FoldCase("ÄÖÜ ÀÞ Straße ŁÓDŹ ΣΩ ЖЁ"), "äöü àþ straße łódź σω жё");
+    EXPECT_EQ(FoldCase("ÄÖÜ ÀÞ Straße ŁÓDŹ ΣΩ ЖЁ"), FoldCase("äöü àþ straße łódź σω жё"));
     EXPECT_EQ(FoldCase("\xff\xfe"), "\xff\xfe");  // not UTF-8: left as it is
+}
+
+// NTFS compares names by Unicode's simple upper-case mapping: every pair here is one file on Windows.
+TEST(FoldCase, EqualsNamesAsNtfsDoes) {
+    const std::pair<const char*, const char*> same[] = {
+        {"Ґ.txt", "ґ.txt"},             // Ukrainian, outside the basic Cyrillic block
+        {"Ședinta.docx", "ședinta.docx"},  // Romanian comma below
+        {"Ǆ", "ǆ"},  {"ǅ", "ǆ"},         // a title-case letter upper-cases too
+        {"ＡＢＣ.txt", "ａｂｃ.txt"},      // fullwidth
+        {"ſ", "s"},  {"ς", "σ"},  {"µ", "μ"},  // several letters share one upper case
+        {"Ⴀ", "ⴀ"},  {"Ω", "ω"},  {"ı", "i"},
+        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},  // Deseret, beyond the 16-bit plane
+    };
+    for (const auto& [upper, lower] : same) EXPECT_EQ(FoldCase(upper), FoldCase(lower)) << upper << " " << lower;
+    // letters NTFS keeps apart
+    const std::pair<const char*, const char*> apart[] = {{"ß", "ss"}, {"İ", "i"}, {"K", "\u212A"}, {"ß", "ẞ"}};
+    for (const auto& [a, b] : apart) EXPECT_NE(FoldCase(a), FoldCase(b)) << a << " " << b;
 }
 
 TEST(HasSuffix, MatchesTheLastExtensionIgnoringCase) {
@@ -175,6 +269,32 @@ TEST(Headers, NameUpTo65535BytesFitsLongerThrows) {
     EXPECT_THROW(LocalHeader(e), std::length_error);
     central.clear();
     EXPECT_THROW(AppendCentralHeader(central, e), std::length_error);
+}
+
+TEST(CpusOfQuota, RoundsTheQuotaUpAndIgnoresNoLimit) {
+    const std::pair<const char*, std::optional<unsigned>> cases[] = {
+        {"max 100000\n", std::nullopt}, {"150000 100000\n", 2u}, {"100000 100000", 1u}, {"50000 100000", 1u},
+        {"800000 100000", 8u},           {"-1 100000", std::nullopt}, {"", std::nullopt}, {"x y", std::nullopt},
+    };
+    for (const auto& [text, cpus] : cases) EXPECT_EQ(CpusOfQuota(text), cpus) << text;
+}
+
+// The default thread count follows the processors the process may use, not the machine's.
+TEST(AvailableCpus, FollowsTheAffinity) {
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    const unsigned all = AvailableCpus();
+    EXPECT_LE(all, static_cast<unsigned>(CPU_COUNT(&saved)));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &saved)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(AvailableCpus(), 1u);
+    sched_setaffinity(0, sizeof saved, &saved);
 }
 
 TEST(DosTime, PacksAndClampsToTheDosRange) {

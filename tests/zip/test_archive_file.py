@@ -109,6 +109,34 @@ class ArchiveFileTest(unittest.TestCase):
                 run([PAKTO, archive, self.file])
                 self.assertEqual(stat.S_IMODE(os.stat(archive).st_mode), mode)
 
+    def test_a_mode_the_file_system_cannot_keep_does_not_fail_the_job(self):
+        """FAT, exFAT and SMB mounts with a fixed owner refuse fchmod with EPERM or ENOTSUP: keeping
+        the mode is best effort there; any other failure still fails the job."""
+        compiler = shutil.which("cc") or shutil.which("gcc")
+        if not compiler:
+            self.skipTest("no C compiler for the fchmod stand-in")
+        source = os.path.join(self.tmp, "fchmod.c")
+        with open(source, "w") as f:
+            f.write("#include <errno.h>\n#include <stdlib.h>\n#include <sys/types.h>\n"
+                    "int fchmod(int fd, mode_t mode) { (void)fd; (void)mode;"
+                    " errno = atoi(getenv(\"FCHMOD_ERRNO\")); return -1; }\n")
+        shim = os.path.join(self.tmp, "fchmod.so")
+        run([compiler, "-shared", "-fPIC", "-o", shim, source])
+        archive = os.path.join(self.tmp, "fat.zip")
+        other = os.path.join(self.tmp, "anlage.txt")
+        with open(other, "wb") as f:
+            f.write(b"Anlage\n")
+        for code, name, exit_code in ((1, "EPERM", 0), (95, "ENOTSUP", 0), (5, "EIO", 1)):
+            with self.subTest(name):
+                run([PAKTO, "--force", archive, self.file])
+                env = dict(ENV, LD_PRELOAD=shim, FCHMOD_ERRNO=str(code))
+                result = subprocess.run([PAKTO, archive, other], env=env, stdin=subprocess.DEVNULL,
+                                        capture_output=True)
+                self.assertEqual(result.returncode, exit_code, result.stderr)
+                with zipfile.ZipFile(archive) as z:
+                    self.assertEqual(z.namelist(), ["anlage.txt"] if exit_code == 0 else ["brief.txt"])
+                self.assertEqual(sorted(n for n in os.listdir(self.tmp) if n.startswith(".pakto-")), [])
+
     def test_an_aes_password_7zip_cannot_use_is_refused(self):
         for length, zipcrypto, code in ((99, False, 0), (100, False, 2), (120, False, 2), (120, True, 0)):
             with self.subTest(length=length, zipcrypto=zipcrypto):

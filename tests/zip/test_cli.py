@@ -72,7 +72,8 @@ class RefusalTest(unittest.TestCase):
             ("empty password read", ["-p", "-", "new.zip", "notes.txt"], b"\n", 2, "Das Passwort ist leer", None),
             ("no thread can start", ["-j", "200", "new.zip", "notes.txt"], b"", 1,
              "Es konnte kein Thread zum Packen gestartet werden", starve_threads),
-            ("no name left", ["new.zip", "notes.txt", "x:"], b"", 1, '"x:" hat keinen Namen', None),
+            # no drive letter on Linux: the colon is part of the name, which Windows cannot create
+            ("drive letter alone", ["new.zip", "notes.txt", "x:"], b"", 1, '"x:" hat einen Namen, den Windows', None),
             # every .docx, .odt and .jar starts with a zip signature: the name must say .zip as well
             ("archive name forgotten, a document first", ["report.docx", "notes.txt"], b"", 2,
              '"report.docx" ist kein Zip-Archiv und wird nicht ersetzt', None),

@@ -136,6 +136,28 @@ class InteropTest(unittest.TestCase):
         self.assert_readers_agree(archive, "alt")
         self.assertNotEqual(run(["unzip", "-tq", "-P", "falsch", archive], check=False).returncode, 0)
 
+    def test_dates_before_1980_survive(self):
+        """The DOS time stops at 1980: readers that skip the NTFS field take the extended timestamp."""
+        folder = os.path.join(self.tmp, "alt")
+        os.makedirs(folder, exist_ok=True)
+        old = os.path.join(folder, "brief1975.txt")
+        with open(old, "wb") as f:
+            f.write(b"Brief von 1975\n")
+        when = 171_000_000  # 1975-06-03, in seconds since 1970
+        os.utime(old, (when, when))
+        archive = os.path.join(self.tmp, "alt.zip")
+        run([PAKTO, archive, old])
+        for tool in ("7z", "unzip", "bsdtar"):
+            with self.subTest(tool=tool):
+                out = tempfile.mkdtemp(dir=self.tmp)
+                if tool == "7z":
+                    run(["7z", "x", "-y", f"-o{out}", archive])
+                elif tool == "unzip":
+                    run(["unzip", "-q", archive, "-d", out])
+                else:
+                    run(["bsdtar", "-x", "-f", archive, "-C", out])
+                self.assertEqual(int(os.stat(os.path.join(out, "brief1975.txt")).st_mtime), when)
+
     @unittest.skipUnless(os.environ.get("PAKTO_WINE"), "PAKTO_WINE not set: Windows programs cannot run here")
     def test_windows_build_writes_the_same_bytes(self):
         now = time.time()
