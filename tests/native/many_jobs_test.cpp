@@ -12,6 +12,7 @@
 
 #include "fakes/main_form_fixture.h"
 #include "mailclient/default_mail_program.h"
+#include "mailclient/new_outlook.h"
 #include "platform/simple_mapi.h"
 
 namespace pakto {
@@ -24,6 +25,22 @@ constexpr const char* kTemp = "C:\\Temp\\";
 const Texts kExisting = {"D:\\A.txt", "D:\\b.txt", "D:\\c.txt"};
 constexpr const char* kMissing = "D:\\fehlt.txt";
 constexpr const char* kFolder = "D:\\Ordner";
+constexpr const char* kOlk = "C:\\Program Files\\WindowsApps\\olk.exe";
+
+std::string Base64(const std::string& bytes) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t group = static_cast<std::uint8_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) group |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) group |= static_cast<std::uint8_t>(bytes[i + 2]);
+        out += kDigits[(group >> 18) & 63];
+        out += kDigits[(group >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(group >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
+    }
+    return out;
+}
 
 // One Pakto from its start to the end of its run, driven as the real window drives the form: every
 // handler counted, posted requests delivered whenever messages are handled, a close answered.
@@ -31,12 +48,14 @@ class Pakto {
 public:
     Pakto(std::mt19937& random, std::ostringstream& log) : random_(random), log_(log) {
         auto& f = *fixture_;
-        mapiMode_ = Chance(2);
+        program_ = static_cast<Program>(Pick(3));
         f.registry.RegisterTheBat(kBatExe, "Work");
         f.registry.SetMachineText("Software\\Clients\\Mail", "", "Thunderbird");
         f.registry.SetMachineText("Software\\Clients\\Mail\\Thunderbird", "DLLPath", "C:\\mozMapi32.dll");
-        if (mapiMode_) f.SetSetting("Mailprogramm", "MAPI");
-        f.files.files = {kBatExe, kExisting[0], kExisting[1], kExisting[2]};
+        f.registry.SetText(kNewOutlookAppPathKey, "", kOlk);
+        if (program_ == Program::Mapi) f.SetSetting("Mailprogramm", "MAPI");
+        if (program_ == Program::NewOutlook) f.SetSetting("Mailprogramm", "NeuesOutlook");
+        f.files.files = {kBatExe, kOlk, kExisting[0], kExisting[1], kExisting[2]};
         f.files.directories = {kTemp, kFolder};
         f.form.FormCreate();
         archive_ = f.edt_Archive.Text();
@@ -48,6 +67,8 @@ public:
         f.ZipMaster.write = [this](const std::string& path) {
             ++archivesWritten;
             fixture_->files.Write(path);
+            // bytes of its own for each archive, short enough for one line of base64
+            fixture_->messageFiles.archives[path] = "PK Nr. " + std::to_string(archivesWritten);
             written_ = path;
         };
         f.files.onRemove = [this](const std::string& path) { Removed(path); };
@@ -134,7 +155,10 @@ private:
 
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
     bool Chance(int oneIn) { return Pick(oneIn) == 0; }
-    void Log(const std::string& what) { log_ << what << (mapiMode_ ? " [MAPI]" : "") << "\n"; }
+    void Log(const std::string& what) {
+        static constexpr const char* kProgram[] = {"", " [MAPI]", " [neues Outlook]"};
+        log_ << what << kProgram[static_cast<int>(program_)] << "\n";
+    }
 
     std::string Any() {
         switch (Pick(6)) {
@@ -160,6 +184,10 @@ private:
         }
         f.ZipMaster.outcome = Chance(5) ? ZipOutcome{false, "Datenträger voll"} : ZipOutcome{true, ""};
         f.mapi.result = Chance(4) ? (Chance(2) ? kMapiUserAbort : 2u) : kMapiSuccess;
+        f.launcher.launchFailure = Chance(8) ? std::optional<std::string>("Zugriff verweigert") : std::nullopt;
+        // every archive is over a tiny limit: the question comes, and Nein hands nothing off
+        if (Chance(6)) f.SetSetting("Mailgrenze", Chance(2) ? "0,0000001" : "");
+        f.dialogs.answer = !Chance(4);
         f.windowFinder.editorTitle = "Neue Nachricht";
         f.windowFinder.editorFromSearch = Chance(4) ? 0 : 1 + Pick(3);
         f.windowFinder.searches = 0;
@@ -229,8 +257,22 @@ private:
         }
     }
 
+    // The archive in the message file the new Outlook was started with, known by its bytes.
+    std::string ArchiveInMessage(std::string messagePath) const {
+        const auto& files = fixture_->messageFiles;
+        messagePath = messagePath.substr(1, messagePath.size() - 2);  // the quotes
+        const auto name = messagePath.substr(messagePath.find_last_of('\\') + 1);
+        const std::string& message = files.folder.at(name).contents;
+        for (const auto& [path, bytes] : files.archives) {
+            if (message.find("\r\n" + Base64(bytes) + "\r\n") != std::string::npos) return path;
+        }
+        return {};
+    }
+
     std::string ArchiveOfLaunch() const {
-        const std::string& parameters = fixture_->launcher.launches.back().parameters;
+        const auto& launch = fixture_->launcher.launches.back();
+        if (launch.file == kOlk) return ArchiveInMessage(launch.parameters);
+        const std::string& parameters = launch.parameters;
         const auto at = parameters.find("FILE=\"");
         if (at == std::string::npos) return {};
         const auto start = at + 6;
@@ -250,7 +292,10 @@ private:
         } else {
             EXPECT_TRUE(fixture_->form.State().LastJobWrote());
         }
-        tookArchive_ = !mapiMode_ || MailProgramTookArchive(fixture_->mapi.result);
+        const auto& f = *fixture_;
+        tookArchive_ = program_ == Program::Mapi         ? MailProgramTookArchive(f.mapi.result)
+                       : program_ == Program::NewOutlook ? !f.launcher.launchFailure.has_value()
+                                                         : true;
     }
 
     // "Löschen" deletes only an archive that a job wrote and a mail program took.
@@ -285,7 +330,8 @@ private:
     std::mt19937& random_;
     std::ostringstream& log_;
     std::unique_ptr<fakes::MainFormFixture> fixture_ = std::make_unique<fakes::MainFormFixture>();
-    bool mapiMode_ = false;
+    enum class Program { TheBat, Mapi, NewOutlook };
+    Program program_ = Program::TheBat;
     std::string archive_;
     int posted_ = 0;
     Origin origin_ = Origin::Other;
