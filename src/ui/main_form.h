@@ -77,9 +77,11 @@ public:
     // The window is to close ("Beenden", its close box, Alt+F4): true when the run ends now; with
     // requests waiting it ends once they have run.
     bool WMClose();
-    // Fills the account list from The Bat!'s registry key; a failed read passes on as RegistryError.
+    // Reads "Mailprogramm", for the whole run, and fills the list for it: The Bat!'s accounts from its
+    // registry key (a failed read passes on as RegistryError), or the one entry of the other programs.
     void LoadAccounts();
-    // Starts The Bat!'s editor for the chosen account with the archive attached.
+    // Hands the archive over: The Bat!'s editor for the chosen account, the default mail program or
+    // the new Outlook.
     void btn_MailClick();
 
     // Second starts. A request is taken inside the sender's call and handled later, one at a time in
