@@ -93,11 +93,8 @@ bool TfrmMain::ArchiveJob() {
         c_.lbl_Status.SetText(TimeStamp() + kStatusArchiveNotCreated);
         throw;
     }
-    if (written) {
-        // Known by what it is, not by its name: a file put at that path later is never deleted for it.
-        const auto identity = s_.files.IdentityOf(archive);
-        state_.JobWrote(identity ? std::optional<WrittenArchive>({archive, *identity}) : std::nullopt);
-    }
+    // Known by what it is, not by its name: a file put at that path later is never deleted for it.
+    if (written) state_.JobWrote(s_.files.IdentityOf(archive));
     c_.lbl_Status.SetText(TimeStamp() + (written ? kStatusArchiveCreated : kStatusArchiveNotCreated));
     return written;
 }

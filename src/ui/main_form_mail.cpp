@@ -111,8 +111,7 @@ void TfrmMain::DeleteWrittenArchive() {
     const std::string archive = c_.edt_Archive.Text();
     // The field can be edited after the job, and the file at its path replaced: never delete a file
     // the job did not write.
-    const auto& written = state_.Written();
-    if (!written || s_.files.IdentityOf(archive) != written->identity) return;
+    if (!state_.Written() || s_.files.IdentityOf(archive) != state_.Written()) return;
     if (s_.files.FileExists(archive)) s_.files.RemoveFile(archive);
 }
 

@@ -3,7 +3,6 @@
 // and hand-offs in a row: the handlers ask here, so nothing of one job reaches the next by way of a
 // flag or a button left as it was.
 #include <optional>
-#include <string>
 
 #include "common/file_identity.h"
 
@@ -15,12 +14,6 @@ enum class Activity {
     Packing,     // the engine writes the archive
     HandingOff,  // the mail program is started or called, and waited for
     Ending,      // the session ends or the window closes: no further step starts
-};
-
-// The archive a job wrote, known by what it is: a file put at its path later is another one.
-struct WrittenArchive {
-    std::string path;
-    FileIdentity identity;
 };
 
 // What the handlers that finished leave for the window to do next.
@@ -40,13 +33,14 @@ public:
         lastJobWrote_ = false;
         written_.reset();
     }
-    // Its archive, unless the file could not be told apart from others (then "Löschen" leaves it).
-    void JobWrote(std::optional<WrittenArchive> archive) {
+    // Its archive, known by what it is (a file put at its path later is another one); nothing when it
+    // could not be told (then "Löschen" leaves it).
+    void JobWrote(std::optional<FileIdentity> archive) {
         lastJobWrote_ = true;
         written_ = std::move(archive);
     }
     bool LastJobWrote() const { return lastJobWrote_; }
-    const std::optional<WrittenArchive>& Written() const { return written_; }
+    const std::optional<FileIdentity>& Written() const { return written_; }
 
     // Once the session ends no step of a job starts, and nobody is left to read a box. A cancelled
     // logoff (or none at all) lets everything go on.
@@ -67,7 +61,7 @@ public:
 private:
     Activity activity_ = Activity::Idle;
     bool lastJobWrote_ = false;
-    std::optional<WrittenArchive> written_;
+    std::optional<FileIdentity> written_;
     bool sessionEnding_ = false;
     bool closeWanted_ = false;
     int handlersInProgress_ = 0;

@@ -11,6 +11,7 @@
 
 #include "common/messages.h"
 #include "common/secret.h"
+#include "common/system_error_text.h"
 #include "common/unique_handle.h"
 #include "common/utf16.h"
 #include "zip/names.h"
@@ -20,14 +21,7 @@ namespace pakto::zip {
 namespace {
 
 [[noreturn]] void ThrowLastError(DWORD error = GetLastError()) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = length ? std::wstring(buffer, length) : Widen(ErrorNumber(error));
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && std::iswspace(text.back())) text.pop_back();
-    throw IoError(Narrow(text));
+    throw IoError(SystemErrorText(error));
 }
 
 std::wstring FullPath(const std::wstring& path) {

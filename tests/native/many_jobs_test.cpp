@@ -306,7 +306,7 @@ private:
         EXPECT_TRUE(tookArchive_) << "deleted an archive no mail program took";
         const auto& written = f.form.State().Written();
         ASSERT_TRUE(written.has_value());
-        EXPECT_EQ(f.files.IdentityOf(path), written->identity);
+        EXPECT_EQ(f.files.IdentityOf(path), *written);
     }
 
     void EndRun() {

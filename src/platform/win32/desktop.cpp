@@ -3,12 +3,11 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <map>
 #include <string_view>
 #include <vector>
 
-#include "common/messages.h"
+#include "common/system_error_text.h"
 #include "platform/win32/application.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/text.h"
@@ -20,21 +19,6 @@ void ProgramLauncher::Launch(const std::string& file, const std::string& paramet
     ShellExecuteW(application_.MainWindow(), L"open", Widen(file).c_str(), Widen(parameters).c_str(), nullptr,
                   SW_SHOWNORMAL);
 }
-
-namespace {
-
-std::string SystemErrorText(DWORD error) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    const UniqueLocal owned{buffer};
-    std::wstring text = length ? std::wstring(buffer, length) : std::wstring{};
-    while (!text.empty() && std::iswspace(text.back())) text.pop_back();
-    return text.empty() ? ErrorNumber(error) : Narrow(text);
-}
-
-}  // namespace
 
 std::optional<std::string> ProgramLauncher::LaunchReportingFailure(const std::string& file,
                                                                    const std::string& parameters) {
