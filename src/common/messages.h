@@ -36,6 +36,8 @@ inline constexpr const char* kPaktoNotAnswering =
 inline constexpr const char* kStatusArchiveBeingCreated = " - Archiv wird erstellt...";
 inline constexpr const char* kStatusArchiveCreated = " - Archiv erstellt";
 inline constexpr const char* kStatusArchiveNotCreated = " - Archiv nicht erstellt";
+// after "Löschen": nothing of the archive is left to mail
+inline constexpr const char* kStatusArchiveDeleted = " - Archiv übergeben und gelöscht";
 
 // The application error box, for an error without a text of its own
 inline constexpr const char* kUnknownError = "Unbekannter Fehler.";
@@ -48,6 +50,12 @@ inline constexpr const char* kAccountWithQuote =
 inline constexpr const char* kArchivePathWithQuote =
     "Der Archivpfad enthält ein Anführungszeichen und kann The Bat! nicht übergeben werden.";
 inline constexpr const char* kEditorNotStarted = "Starten des Editors war nicht möglich.";
+// "Neue Mail" hands off only the archive the last job wrote, as it wrote it
+inline constexpr const char* kNoArchiveWritten = "Es wurde noch kein Archiv erstellt. Bitte zuerst „Archiv erst.“ drücken.";
+inline constexpr const char* kFieldNamesAnotherArchive =
+    "Das Feld „Archiv“ nennt nicht das zuletzt erstellte Archiv. Bitte „Archiv erst.“ drücken.";
+inline constexpr const char* kWrittenArchiveChanged =
+    "Das zuletzt erstellte Archiv ist nicht mehr vorhanden oder wurde verändert. Bitte „Archiv erst.“ drücken.";
 inline std::string RegistryDataNotRead(const std::string& name) { return "Konnte Daten für '" + name + "' nicht holen"; }
 inline std::string RegistryWrongType(const std::string& name) { return "Ungültiger Datentyp für '" + name + "'"; }
 
@@ -93,6 +101,9 @@ inline constexpr const char* kNewOutlookNotInstalled = "Das neue Outlook ist nic
 // Simple MAPI, so it is never the default mail program Pakto can reach
 inline constexpr const char* kNewOutlookByItsOwnSetting =
     "Für das installierte neue Outlook bitte Mailprogramm=NeuesOutlook in Pakto.ini eintragen.";
+// causes for MessageFileNotWritten
+inline constexpr const char* kNoTemporaryFolder = "Windows nennt keinen gültigen Ordner für temporäre Dateien (TEMP).";
+inline constexpr const char* kMessageAbandoned = "Die Sitzung wird beendet.";
 inline std::string MessageFileNotWritten(const std::string& cause) {
     return "Die Nachricht für das neue Outlook konnte nicht geschrieben werden: " + cause;
 }

@@ -22,11 +22,17 @@ struct EditorProgram {
 // The editor window's title as the settings have it now; empty when none is set.
 using EditorTitle = std::function<std::string()>;
 
-// Looks for the editor window up to ten times, half a second apart, asking for the title anew each
-// time (the settings may be edited meanwhile); brings the window found to the front.
-bool WaitForEditorWindow(const Services& services, const EditorTitle& editorTitle, const EditorProgram& program);
+// True once waiting has no purpose any more (the session ends).
+using StopWaiting = std::function<bool()>;
 
-// Gives the mail client about two seconds to take the archive before it is deleted.
-void PauseBeforeDeletion(const Services& services);
+// Looks for the editor window up to ten times, half a second apart, asking for the title anew each
+// time (the settings may be edited meanwhile); brings the window found to the front. Gives up, with
+// false, as soon as `stop` says so.
+bool WaitForEditorWindow(const Services& services, const EditorTitle& editorTitle, const EditorProgram& program,
+                         const StopWaiting& stop);
+
+// Gives the mail client about two seconds to take the archive before it is deleted, or less when
+// `stop` says so.
+void PauseBeforeDeletion(const Services& services, const StopWaiting& stop);
 
 }  // namespace pakto

@@ -51,9 +51,16 @@ public:
     virtual void RemoveMessageFilesOlderThan(std::chrono::seconds age) = 0;
     // Seconds since 1970-01-01 UTC, by the clock the files' ages are measured with.
     virtual std::int64_t UnixTimeNow() const = 0;
+    // The session ends: a message being written stops (its Write or Commit throws) and this returns
+    // once its temporary file is gone, since the process may end right after. No message file is
+    // created or committed afterwards. Safe to call while another thread writes.
+    virtual void Abandon() = 0;
+    // A complete message file that no program will open now. Failures are not reported.
+    virtual void Remove(const std::string& messagePath) = 0;
 };
 
-// The folder's name, below the user's temporary folder.
+// The folder's name, below the user's temporary folder. Without a temporary folder that is a full
+// path, none is made: a relative one would land wherever the current folder happens to be.
 inline constexpr const char* kMessageFolderName = "Pakto";
 
 namespace message_file_name {

@@ -115,8 +115,10 @@ void TfrmMain::WMEndSession(bool sessionEnds) {
     state_.SessionEnds();
     // Waiting requests are dropped: their files are untouched and nothing was promised on disk.
     startRequests_.clear();
-    // The process ends right after this returns: nothing half-written may stay.
+    // The process ends right after this returns: nothing half-written may stay, an archive or a
+    // message file for the new Outlook.
     if (state_.Doing() == Activity::Packing) c_.ZipMaster.Abandon();
+    s_.messageFiles.Abandon();
 }
 
 bool TfrmMain::WMClose() {

@@ -116,19 +116,26 @@ private:
     void BeginWork(Activity activity, const std::string& shutdownReason);
     void EndWork();
     void LeaveAlwaysOnTop();
+    // "Löschen": the archive the last job wrote, if it is still that file.
     void DeleteWrittenArchive();
-    // Both hand-offs: the busy state around `handOver`, which is true when the mail program has the
-    // archive; then "Löschen" and "Autom. beenden".
-    void RunHandOff(const std::function<bool()>& handOver);
+    // Whether `archive`, as the field names it, is the archive the last job wrote, as it wrote it;
+    // a box says why not.
+    bool IsTheWrittenArchive(const std::string& archive);
+    // For the waits of a hand-off: once the session ends there is nothing more to wait for.
+    std::function<bool()> SessionEnded() const;
+    // Every hand-off: the busy state around `handOver`, which is true when the mail program has the
+    // archive; then "Löschen" and "Autom. beenden". Nothing when the session ended or `archive` is no
+    // longer the one written.
+    void RunHandOff(const std::string& archive, const std::function<bool()>& handOver);
     // "Löschen", then "Autom. beenden": the window closes in the busy state.
     void FinishHandOff();
     // "Mailprogramm=MAPI": the default mail program in place of The Bat!'s accounts, and the
     // hand-off to it through Simple MAPI.
     void LoadDefaultMailProgram();
-    void SendWithDefaultMailProgram();
+    void SendWithDefaultMailProgram(const std::string& archive);
     // "Mailprogramm=NeuesOutlook": one entry in the list, and the hand-off as a message file.
     void LoadNewOutlook();
-    void SendWithNewOutlook();
+    void SendWithNewOutlook(const std::string& archive);
     // "Mailgrenze": false when the archive is larger and the user said Nein to mailing it all the same.
     bool SendDespiteSize(const std::string& archive);
 

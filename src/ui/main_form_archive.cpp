@@ -49,8 +49,9 @@ void TfrmMain::btn_ArchiveClick() {
 
 bool TfrmMain::ArchiveJob() {
     if (IsBusy() || state_.SessionEnding()) return false;
+    // The field changes only for a job that goes ahead: one that stops at a check leaves it as typed,
+    // so that it never names a file the job did not write.
     std::string archive = ApplyZipExtension(c_.edt_Archive.Text());
-    c_.edt_Archive.SetText(archive);
     // Taken once: the job packs the list it checked, and a drop handled meanwhile waits for the next.
     const std::vector<std::string> files = ListedFiles();
     if (files.empty()) {
@@ -85,7 +86,7 @@ bool TfrmMain::ArchiveJob() {
     if (state_.SessionEnding()) return false;
 
     state_.JobStarted();
-    if (dynamicName) c_.edt_Archive.SetText(archive);
+    c_.edt_Archive.SetText(archive);
     c_.lbl_Status.SetText(TimeStamp() + kStatusArchiveBeingCreated);
     try {
         written = CreateArchive(files, std::move(password));
@@ -94,7 +95,7 @@ bool TfrmMain::ArchiveJob() {
         throw;
     }
     // Known by what it is, not by its name: a file put at that path later is never deleted for it.
-    if (written) state_.JobWrote(s_.files.IdentityOf(archive));
+    if (written) state_.JobWrote(archive, s_.files.IdentityOf(archive));
     c_.lbl_Status.SetText(TimeStamp() + (written ? kStatusArchiveCreated : kStatusArchiveNotCreated));
     return written;
 }

@@ -1,4 +1,5 @@
 // The main window's part in the hand-off to the mail client: the account list and "Neue Mail".
+#include "common/ascii.h"
 #include "common/messages.h"
 #include "common/scope_exit.h"
 #include "mailclient/account_list.h"
@@ -28,12 +29,14 @@ void TfrmMain::LoadAccounts() {
 
 void TfrmMain::btn_MailClick() {
     if (IsBusy() || state_.SessionEnding()) return;
+    const std::string archive = c_.edt_Archive.Text();
+    if (!IsTheWrittenArchive(archive)) return;
     if (mailProgram_ == MailProgram::Mapi) {
-        SendWithDefaultMailProgram();
+        SendWithDefaultMailProgram(archive);
         return;
     }
     if (mailProgram_ == MailProgram::NewOutlook) {
-        SendWithNewOutlook();
+        SendWithNewOutlook(archive);
         return;
     }
     const std::string executable = GetMailClientPath(s_.registry);
@@ -52,22 +55,42 @@ void TfrmMain::btn_MailClick() {
         return;
     }
     // The rest of the path would reach the mail client as parameters of its own.
-    const std::string archive = c_.edt_Archive.Text();
     if (archive.find('"') != std::string::npos) {
         s_.dialogs.Information(kArchivePathWithQuote);
         return;
     }
     if (!SendDespiteSize(archive)) return;
-    RunHandOff([&] {
+    RunHandOff(archive, [&] {
         const auto command = BuildMailClientCommand(executable, account, archive);
         const EditorProgram editorProgram{executable, s_.windowFinder.VisibleTopLevel()};
         s_.launcher.Launch(command.file, command.parameters);
         s_.application.ProcessMessages();
         // A mail client that did not start is noticed only here; the steps after still run.
         const EditorTitle editorTitle = [this] { return ReadEditorTitle(s_.profile, values_.IniPath); };
-        if (!WaitForEditorWindow(s_, editorTitle, editorProgram)) s_.dialogs.Information(kEditorNotStarted);
+        const bool found = WaitForEditorWindow(s_, editorTitle, editorProgram, SessionEnded());
+        if (state_.SessionEnding()) return false;
+        if (!found) s_.dialogs.Information(kEditorNotStarted);
         return true;
     });
+}
+
+bool TfrmMain::IsTheWrittenArchive(const std::string& archive) {
+    if (!state_.LastJobWrote()) {
+        s_.dialogs.Information(kNoArchiveWritten);
+        return false;
+    }
+    const bool namesWrittenPath = EqualsIgnoringAsciiCase(archive, state_.WrittenPath());
+    const auto& written = state_.Written();
+    // Where the file system cannot tell files apart, the path and the file being there must do.
+    const bool same = written && written->Known() ? s_.files.IdentityOf(archive) == written
+                                                  : namesWrittenPath && s_.files.FileExists(archive);
+    if (same) return true;
+    s_.dialogs.Information(namesWrittenPath ? kWrittenArchiveChanged : kFieldNamesAnotherArchive);
+    return false;
+}
+
+std::function<bool()> TfrmMain::SessionEnded() const {
+    return [this] { return state_.SessionEnding(); };
 }
 
 bool TfrmMain::SendDespiteSize(const std::string& archive) {
@@ -78,7 +101,10 @@ bool TfrmMain::SendDespiteSize(const std::string& archive) {
     return s_.dialogs.Question(MailLimitQuestion(file->size, *limit));
 }
 
-void TfrmMain::RunHandOff(const std::function<bool()>& handOver) {
+void TfrmMain::RunHandOff(const std::string& archive, const std::function<bool()>& handOver) {
+    // The question about the size was a box: the session may have ended meanwhile, or the archive
+    // been replaced.
+    if (state_.SessionEnding() || !IsTheWrittenArchive(archive)) return;
     // Unless "Immer sichtbar" is ticked, the mail program's window must not open behind Pakto.
     if (!c_.cbx_AlwaysVisible.IsChecked()) LeaveAlwaysOnTop();
     BeginWork(Activity::HandingOff, kShutdownHeldByHandOff);
@@ -90,11 +116,15 @@ void TfrmMain::RunHandOff(const std::function<bool()>& handOver) {
 void TfrmMain::FinishHandOff() {
     // An ending session closes the mail program too, maybe before it read the archive: it stays.
     if (c_.cbx_DeleteArchive.IsChecked() && !state_.SessionEnding()) {
-        PauseBeforeDeletion(s_);
+        PauseBeforeDeletion(s_, SessionEnded());
         if (!state_.SessionEnding()) DeleteWrittenArchive();
     }
-    // A second start that came meanwhile runs first: ending now would drop its files.
-    if (!c_.cbx_AutoClose.IsChecked() || StartRequestWaiting() || state_.SessionEnding()) return;
+    if (!c_.cbx_AutoClose.IsChecked() || state_.SessionEnding()) return;
+    // A second start that came meanwhile runs first, then the run ends: ending now would drop its files.
+    if (StartRequestWaiting()) {
+        state_.CloseAfterRequests();
+        return;
+    }
     state_.Enter(Activity::Ending);
     window_.Close();
 }
@@ -108,11 +138,14 @@ void TfrmMain::LeaveAlwaysOnTop() {
 }
 
 void TfrmMain::DeleteWrittenArchive() {
-    const std::string archive = c_.edt_Archive.Text();
-    // The field can be edited after the job, and the file at its path replaced: never delete a file
-    // the job did not write.
+    const std::string archive = state_.WrittenPath();
+    // The file at its path may have been replaced meanwhile: never delete a file the job did not write.
     if (!state_.Written() || s_.files.IdentityOf(archive) != state_.Written()) return;
-    if (s_.files.FileExists(archive)) s_.files.RemoveFile(archive);
+    s_.files.RemoveFile(archive);
+    // A file another program holds open may stay; then it can still be handed off.
+    if (s_.files.FileExists(archive)) return;
+    state_.WrittenArchiveDeleted();
+    c_.lbl_Status.SetText(TimeStamp() + kStatusArchiveDeleted);
 }
 
 }  // namespace pakto

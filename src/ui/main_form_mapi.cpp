@@ -16,7 +16,7 @@ void TfrmMain::LoadDefaultMailProgram() {
     c_.cmb_Accounts.Select(0);
 }
 
-void TfrmMain::SendWithDefaultMailProgram() {
+void TfrmMain::SendWithDefaultMailProgram(const std::string& archive) {
     if (!DefaultMailProgramRegistered(s_.registry)) {
         // The new Outlook is never the default mail program Simple MAPI reaches: say how it is.
         const bool newOutlook = !NewOutlookPath(s_.registry, s_.files, s_.process).empty();
@@ -24,7 +24,6 @@ void TfrmMain::SendWithDefaultMailProgram() {
                                           : std::string(kNoDefaultMailProgram));
         return;
     }
-    const std::string archive = c_.edt_Archive.Text();
     switch (s_.mapi.Prepare(archive)) {
     case MapiReadiness::Ready:
         break;
@@ -36,7 +35,7 @@ void TfrmMain::SendWithDefaultMailProgram() {
         return;
     }
     if (!SendDespiteSize(archive)) return;
-    RunHandOff([&] {
+    RunHandOff(archive, [&] {
         // Some mail programs keep the call until their message window closes: the window goes on
         // answering meanwhile, in the busy state, as during a job.
         std::uint32_t code = kMapiSuccess;
@@ -46,6 +45,9 @@ void TfrmMain::SendWithDefaultMailProgram() {
                 code = s_.mapi.SendMail(parent, archive, FileNamePart(archive));
             },
             [] {});
+        // The session ended during the call: nobody is left to read a box, and "Löschen" waits for
+        // nothing any more.
+        if (state_.SessionEnding()) return false;
         if (MailProgramTookArchive(code)) return true;
         // The archive stays and so does Pakto, so that the user can try again.
         s_.dialogs.Information(MailProgramFailed(code));

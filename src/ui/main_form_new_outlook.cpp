@@ -14,22 +14,25 @@ void TfrmMain::LoadNewOutlook() {
     c_.cmb_Accounts.Select(0);
 }
 
-void TfrmMain::SendWithNewOutlook() {
+void TfrmMain::SendWithNewOutlook(const std::string& archive) {
     const std::string executable = NewOutlookPath(s_.registry, s_.files, s_.process);
     if (executable.empty()) {
         s_.dialogs.Information(kNewOutlookNotInstalled);
         return;
     }
-    const std::string archive = c_.edt_Archive.Text();
     if (!SendDespiteSize(archive)) return;
-    RunHandOff([&] {
+    RunHandOff(archive, [&] {
         RemoveOldUnsentMessages(s_.messageFiles);
         // A large archive takes a while to encode: the window goes on answering meanwhile.
         MessageFileOutcome message;
         s_.application.HandleMessagesWhile(
             [&](const IApplication::SignalFunction&) { message = WriteUnsentMessage(s_.messageFiles, archive); },
             [] {});
-        if (state_.SessionEnding()) return false;
+        if (state_.SessionEnding()) {
+            // Written complete just before the session ended: Outlook will never open it.
+            if (!message.path.empty()) s_.messageFiles.Remove(message.path);
+            return false;
+        }
         if (!message.error.empty()) {
             s_.dialogs.Information(message.error);
             return false;

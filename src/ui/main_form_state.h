@@ -3,6 +3,7 @@
 // and hand-offs in a row: the handlers ask here, so nothing of one job reaches the next by way of a
 // flag or a button left as it was.
 #include <optional>
+#include <string>
 
 #include "common/file_identity.h"
 
@@ -29,17 +30,18 @@ public:
     }
 
     // A job that got past its checks forgets the archive of the one before, written or not.
-    void JobStarted() {
-        lastJobWrote_ = false;
-        written_.reset();
-    }
-    // Its archive, known by what it is (a file put at its path later is another one); nothing when it
-    // could not be told (then "Löschen" leaves it).
-    void JobWrote(std::optional<FileIdentity> archive) {
+    void JobStarted() { ForgetWritten(); }
+    // Its archive, at the path the job wrote it to and known by what it is (a file put at that path
+    // later is another one); the identity is nothing when it could not be told.
+    void JobWrote(std::string path, std::optional<FileIdentity> archive) {
         lastJobWrote_ = true;
+        writtenPath_ = std::move(path);
         written_ = std::move(archive);
     }
+    // "Löschen" took it: nothing of it is left to hand off.
+    void WrittenArchiveDeleted() { ForgetWritten(); }
     bool LastJobWrote() const { return lastJobWrote_; }
+    const std::string& WrittenPath() const { return writtenPath_; }
     const std::optional<FileIdentity>& Written() const { return written_; }
 
     // Once the session ends no step of a job starts, and nobody is left to read a box. A cancelled
@@ -59,8 +61,15 @@ public:
     bool CloseWanted() const { return closeWanted_; }
 
 private:
+    void ForgetWritten() {
+        lastJobWrote_ = false;
+        writtenPath_.clear();
+        written_.reset();
+    }
+
     Activity activity_ = Activity::Idle;
     bool lastJobWrote_ = false;
+    std::string writtenPath_;
     std::optional<FileIdentity> written_;
     bool sessionEnding_ = false;
     bool closeWanted_ = false;

@@ -3,11 +3,13 @@
 // and the time each was written.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "common/messages.h"
 #include "platform/message_files.h"
 
 namespace pakto::fakes {
@@ -25,6 +27,7 @@ public:
         return std::make_unique<Reader>(found->second, readLimit, failReadAfter);
     }
     std::unique_ptr<IMessageFileWriter> CreateMessageFile() override {
+        if (abandoned) throw MessageFileError(kMessageAbandoned);
         if (createError) throw MessageFileError(*createError);
         return std::make_unique<Writer>(*this);
     }
@@ -34,6 +37,12 @@ public:
         });
     }
     std::int64_t UnixTimeNow() const override { return now; }
+    // Writing happens on the caller's thread here: what Abandon waits for is already over when the
+    // throwing Write or Commit has unwound.
+    void Abandon() override { abandoned = true; }
+    void Remove(const std::string& messagePath) override {
+        folder.erase(messagePath.substr(messagePath.find_last_of('\\') + 1));
+    }
 
     // The folder below the temporary folder; what is being written shows under its temporary name.
     static constexpr const char* kFolder = "C:\\Temp\\Pakto\\";
@@ -44,6 +53,9 @@ public:
     std::optional<std::size_t> failReadAfter;     // bytes after which reading the archive fails
     std::optional<std::string> createError;
     std::uint64_t nextRandom = 0x0123456789abcdefULL;
+    bool abandoned = false;
+    std::function<void()> onWrite;      // at each piece written, before it is written
+    std::function<void()> onCommitted;  // once a message file has its name, still on the writer's thread
 
 private:
     class Reader : public IArchiveReader {
@@ -74,12 +86,16 @@ private:
         }
         ~Writer() override { files_.folder.erase(temporary_); }
         void Write(std::string_view text) override {
+            if (files_.onWrite) files_.onWrite();
+            if (files_.abandoned) throw MessageFileError(kMessageAbandoned);
             files_.folder[temporary_].contents += text;
             files_.folder[temporary_].writtenAt = files_.now;
         }
         std::string Commit() override {
+            if (files_.abandoned) throw MessageFileError(kMessageAbandoned);
             files_.folder[name_] = files_.folder[temporary_];
             files_.folder.erase(temporary_);
+            if (files_.onCommitted) files_.onCommitted();
             return kFolder + name_;
         }
 

@@ -181,6 +181,7 @@ public:
     void Message(const std::string& text) override { messages.push_back(text); }
     bool Question(const std::string& text) override {
         questions.push_back(text);
+        if (onQuestion) onQuestion(text);
         return answer;
     }
 
@@ -189,6 +190,7 @@ public:
     std::vector<std::string> errors;
     std::vector<std::string> messages;
     std::vector<std::string> questions;
+    std::function<void(const std::string&)> onQuestion;  // while the box is open
     bool answer = true;  // Ja
 };
 

@@ -26,6 +26,8 @@ public:
                         job.password ? std::optional<std::string>(job.password->View()) : std::nullopt,
                         job.encryption});
         if (during) during();
+        // as the engine: an abandoned job leaves nothing, and the abandon stands for every later one
+        if (abandoned > 0) return {false, {}};
         if (outcome.ok && write) write(job.archivePath);
         return outcome;
     }

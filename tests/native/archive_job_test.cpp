@@ -33,15 +33,14 @@ TEST_F(ArchiveJobTest, ChecksRunInOrderAndOnlyTheFirstFailureIsReported) {
         bool listed;
         const char* archive;
         bool passwordWanted;
-        const char* expectedField;
         const char* expectedMessage;
     };
     const Case cases[] = {
-        {false, "X:\\fehlt\\a", true, "X:\\fehlt\\a.zip", "Keine Dateien ausgewählt."},
-        {true, "", true, ".zip", "Kein Archiv angegeben oder Pfad ungültig."},
-        {true, "Paket.rar", false, "Paket.zip", "Kein Archiv angegeben oder Pfad ungültig."},
-        {true, "X:\\fehlt\\a", true, "X:\\fehlt\\a.zip", "Kein Archiv angegeben oder Pfad ungültig."},
-        {true, "C:\\Temp\\Paket", true, "C:\\Temp\\Paket.zip", "Kein Passwort angegeben."},
+        {false, "X:\\fehlt\\a", true, "Keine Dateien ausgewählt."},
+        {true, "", true, "Kein Archiv angegeben oder Pfad ungültig."},
+        {true, "Paket.rar", false, "Kein Archiv angegeben oder Pfad ungültig."},
+        {true, "X:\\fehlt\\a", true, "Kein Archiv angegeben oder Pfad ungültig."},
+        {true, "C:\\Temp\\Paket", true, "Kein Passwort angegeben."},
     };
     for (const auto& c : cases) {
         fakes::MainFormFixture f;
@@ -51,7 +50,8 @@ TEST_F(ArchiveJobTest, ChecksRunInOrderAndOnlyTheFirstFailureIsReported) {
         f.edt_Archive.SetText(c.archive);
         f.cbx_Passwort.SetChecked(c.passwordWanted);
         f.form.btn_ArchiveClick();
-        EXPECT_EQ(f.edt_Archive.Text(), c.expectedField) << c.archive;
+        // a job that stops at a check leaves the field as typed: it never names a file not written
+        EXPECT_EQ(f.edt_Archive.Text(), c.archive);
         EXPECT_EQ(f.dialogs.information, std::vector<std::string>{c.expectedMessage}) << c.archive;
         EXPECT_TRUE(f.ZipMaster.jobs.empty());
         EXPECT_EQ(f.lbl_Status.Text(), "");
@@ -294,7 +294,8 @@ TEST_F(ArchiveJobTest, AJobThatThrowsSaysSoInTheStatusLineAndForgetsTheEarlierAr
     form.LoadAccounts();
     cbx_DeleteArchive.SetChecked(true);
     form.btn_MailClick();
-    EXPECT_EQ(launcher.launches.size(), 1u);
+    EXPECT_TRUE(launcher.launches.empty());
+    EXPECT_EQ(dialogs.information, std::vector<std::string>{kNoArchiveWritten});
     EXPECT_TRUE(files.deleted.empty());
 }
 

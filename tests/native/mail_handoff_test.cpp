@@ -7,6 +7,7 @@
 #include "handoff_window.h"
 #include "mailclient/mail_client.h"
 #include "mailclient/registry_reader.h"
+#include "common/messages.h"
 
 namespace pakto {
 namespace {
@@ -189,38 +190,39 @@ TEST(HandOffCheckBoxTest, CheckBoxesDecideDeletionAndClose) {
         // closing ends the run in the busy state; otherwise every working control is back
         EXPECT_EQ(f.form.IsBusy(), c.autoClose);
         if (!c.autoClose) {
-            for (IControl* control : f.WorkingControls()) EXPECT_TRUE(control->IsEnabled());
+            // a deleted archive leaves nothing for "Neue Mail" to hand off
+            for (IControl* control : f.WorkingControls())
+                EXPECT_EQ(control->IsEnabled(), control != &f.btn_Mail || !c.deleteArchive);
         }
     }
 }
 
-TEST_F(HandOffTest, DeletesOnlyTheArchiveTheJobWrote) {
+TEST_F(HandOffTest, HandsOffAndDeletesOnlyTheArchiveTheJobWrote) {
     cbx_DeleteArchive.SetChecked(true);
     files.files.insert("C:\\Daten\\wichtig.zip");
     edt_Archive.SetText("C:\\Daten\\wichtig.zip");
     form.btn_MailClick();
-    EXPECT_EQ(launcher.launches.at(0).parameters,
-              " /NOLOGO /MAILUSER=\"Work\";FILE=\"C:\\Daten\\wichtig.zip\";EDIT");
+    EXPECT_TRUE(launcher.launches.empty());
+    EXPECT_EQ(dialogs.information, Texts{kFieldNamesAnotherArchive});
     EXPECT_TRUE(files.deleted.empty());
 
     edt_Archive.SetText("c:\\temp\\FILES.zip");  // the same file, which Windows finds under any case
-    files.files = {kBatExe, "c:\\temp\\FILES.zip"};
     form.btn_MailClick();
-    EXPECT_EQ(files.deleted, Texts{"c:\\temp\\FILES.zip"});
-
-    // a second hand-off passes the now missing archive again and deletes nothing
-    form.btn_MailClick();
-    EXPECT_EQ(launcher.launches.size(), 3u);
-    EXPECT_EQ(files.deleted.size(), 1u);
+    EXPECT_EQ(launcher.launches.at(0).parameters,
+              " /NOLOGO /MAILUSER=\"Work\";FILE=\"c:\\temp\\FILES.zip\";EDIT");
+    EXPECT_EQ(files.deleted, Texts{kArchive});
+    EXPECT_FALSE(btn_Mail.IsEnabled());
+    EXPECT_EQ(lbl_Status.Text(), "16.12.2026 09:05:07 - Archiv übergeben und gelöscht");
 }
 
-TEST(HandOffDeletionTest, NothingIsDeletedBeforeAnArchiveJobSucceeded) {
+TEST(HandOffDeletionTest, NothingIsHandedOffOrDeletedBeforeAnArchiveJobSucceeded) {
     fakes::MainFormFixture f;
     test::PrepareHandOffWindow(f);
     f.files.files.insert(kArchive);
     f.cbx_DeleteArchive.SetChecked(true);
     f.form.btn_MailClick();
-    EXPECT_EQ(f.launcher.launches.size(), 1u);
+    EXPECT_TRUE(f.launcher.launches.empty());
+    EXPECT_EQ(f.dialogs.information, Texts{kNoArchiveWritten});
     EXPECT_TRUE(f.files.deleted.empty());
 }
 
@@ -239,11 +241,12 @@ TEST(HandOffDeletionTest, TheArchiveTheJobWroteUnderItsDynamicNameIsTheOneDelete
     EXPECT_TRUE(f.files.FileExists(kArchive));
 }
 
-TEST_F(HandOffTest, AFileThatTookTheArchivesPlaceIsNotDeleted) {
+TEST_F(HandOffTest, AFileThatTookTheArchivesPlaceIsNeitherHandedOffNorDeleted) {
     cbx_DeleteArchive.SetChecked(true);
     files.Write(kArchive);  // another program put its own file there after the job
     form.btn_MailClick();
-    EXPECT_EQ(launcher.launches.size(), 1u);
+    EXPECT_TRUE(launcher.launches.empty());
+    EXPECT_EQ(dialogs.information, Texts{kWrittenArchiveChanged});
     EXPECT_TRUE(files.deleted.empty());
     EXPECT_TRUE(files.FileExists(kArchive));
 }
@@ -335,10 +338,12 @@ TEST(HandOffCheckTest, AccountThatCannotBePassedChangesNothing) {
 // A quote would end the file name early and hand the rest of the path to the mail client as parameters.
 TEST(HandOffCheckTest, ArchivePathWithAQuoteIsRefusedAndNothingIsStartedOrDeleted) {
     fakes::MainFormFixture f;
-    Prepare(f);
+    test::PrepareHandOffWindow(f);
+    f.edt_Archive.SetText("C:\\Temp\\a\";EDIT /X=\"b.zip");
+    f.form.btn_ArchiveClick();  // no file system names a file so, but the check must not rely on it
+    ASSERT_TRUE(f.btn_Mail.IsEnabled());
     f.cbx_DeleteArchive.SetChecked(true);
     f.cbx_AutoClose.SetChecked(true);
-    f.edt_Archive.SetText("C:\\Temp\\files.zip\";EDIT /X=\"");
     f.form.btn_MailClick();
     EXPECT_EQ(f.dialogs.information,
               Texts{"Der Archivpfad enthält ein Anführungszeichen und kann The Bat! nicht übergeben werden."});

@@ -187,11 +187,12 @@ TEST_F(MapiHandOffTest, WithoutTheCheckBoxesTheArchiveStaysAndPaktoWithIt) {
     EXPECT_TRUE(dialogs.information.empty());
 }
 
-TEST_F(MapiHandOffTest, DeletesOnlyTheArchiveTheLastJobWrote) {
+TEST_F(MapiHandOffTest, HandsOffAndDeletesOnlyTheArchiveTheLastJobWrote) {
     cbx_DeleteArchive.SetChecked(true);
     files.Write(kArchive);  // replaced by another program after the job
     form.btn_MailClick();
-    EXPECT_EQ(mapi.calls.size(), 1u);
+    EXPECT_TRUE(mapi.calls.empty());
+    EXPECT_EQ(dialogs.information, std::vector<std::string>{kWrittenArchiveChanged});
     EXPECT_TRUE(files.deleted.empty());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -181,6 +182,54 @@ TEST(ProgramLauncherTest, StartsAProgramWithAQuotedPath) {
     for (const char c : message) escaped += c == '\\' ? std::string{"\\\\"} : std::string(1, c);
     EXPECT_NE(logged.find("\"arguments\":[\"" + escaped + "\"]"), std::string::npos) << logged;
     EXPECT_NE(logged.find("\"existed\":true"), std::string::npos) << logged;
+}
+
+// The session ends while a large message is written on another thread: once Abandon returns the
+// temporary file is gone, since the process may end right after, and no message is written later.
+TEST_F(MessageFilesTest, AbandonStopsTheMessageBeingWrittenAndRemovesItsTemporaryFile) {
+    temp.Write(L"gro\u00df.zip", "PK");
+    std::atomic<bool> writing{false};
+    MessageFileOutcome outcome;
+    std::thread writer([&] {
+        const auto message = files.CreateMessageFile();
+        // pieces large enough that Abandon comes in the middle of one, which the writer finishes first
+        const std::string piece(16u << 20, 'A');
+        try {
+            for (;;) {
+                writing = true;
+                message->Write(piece);
+            }
+        } catch (const MessageFileError& error) {
+            outcome.error = error.what();
+        }
+    });
+    while (!writing) std::this_thread::sleep_for(1ms);
+    files.Abandon();
+    // nothing of it may be left when Abandon returns, before the writer's thread has even ended
+    const auto left = Names(folder);
+    writer.join();
+    EXPECT_TRUE(left.empty());
+    EXPECT_EQ(outcome.error, kMessageAbandoned);
+    EXPECT_EQ(WriteUnsentMessage(files, temp.Utf8(L"gro\u00df.zip")).error, MessageFileNotWritten(kMessageAbandoned));
+    EXPECT_TRUE(Names(folder).empty());
+}
+
+// Without a temporary folder the message would go wherever the current folder is.
+TEST(MessageFilesWithoutTempTest, AFolderThatIsNotAFullPathIsRefused) {
+    wintest::TempDirectory current;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(current.path());
+    current.Write(L"a.zip", "PK");
+    for (const char* folder : {"Pakto\\", "", "C:Pakto\\", "\\Pakto\\"}) {
+        SCOPED_TRACE(folder);
+        win32::MessageFiles files{folder};
+        const MessageFileOutcome outcome = WriteUnsentMessage(files, current.Utf8(L"a.zip"));
+        EXPECT_EQ(outcome.error, MessageFileNotWritten(kNoTemporaryFolder));
+        files.RemoveMessageFilesOlderThan(std::chrono::seconds(0));
+    }
+    const auto names = Names(current.path());
+    std::filesystem::current_path(before);
+    EXPECT_EQ(names, std::vector<std::wstring>{L"a.zip"});
 }
 
 }  // namespace

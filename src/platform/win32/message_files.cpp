@@ -1,7 +1,10 @@
 #include "platform/win32/message_files.h"
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 
+#include "common/messages.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/services.h"
 #include "platform/win32/text.h"
@@ -36,12 +39,28 @@ private:
     std::unique_ptr<zip::IInputFile> file_;
 };
 
+constexpr auto kAbandonWait = std::chrono::seconds(4);
+
 // Written under a temporary name beside the message name, which it takes complete.
 class MessageFileWriter : public IMessageFileWriter {
 public:
-    MessageFileWriter(std::unique_ptr<zip::ArchiveFile> file, std::string path)
-        : file_(std::move(file)), path_(std::move(path)) {}
+    MessageFileWriter(std::unique_ptr<zip::ArchiveFile> file, std::string path, MessageFiles::Writing& writing)
+        : file_(std::move(file)), path_(std::move(path)), writing_(writing) {
+        const std::lock_guard lock(writing_.mutex);
+        ++writing_.open;
+    }
+    ~MessageFileWriter() override {
+        // the temporary file goes first: Abandon returns once it is gone
+        file_.reset();
+        const std::lock_guard lock(writing_.mutex);
+        --writing_.open;
+        writing_.closed.notify_all();
+    }
+    MessageFileWriter(const MessageFileWriter&) = delete;
+    MessageFileWriter& operator=(const MessageFileWriter&) = delete;
+
     void Write(std::string_view text) override {
+        ThrowIfAbandoned();
         try {
             file_->WriteAt(written_, std::span{reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
         } catch (const zip::IoError& error) {
@@ -50,6 +69,7 @@ public:
         written_ += text.size();
     }
     std::string Commit() override {
+        ThrowIfAbandoned();
         try {
             file_->Commit();
         } catch (const zip::IoError& error) {
@@ -59,10 +79,22 @@ public:
     }
 
 private:
+    void ThrowIfAbandoned() const {
+        if (writing_.abandoned) throw MessageFileError(kMessageAbandoned);
+    }
+
     std::unique_ptr<zip::ArchiveFile> file_;
     std::string path_;
+    MessageFiles::Writing& writing_;
     std::uint64_t written_ = 0;
 };
+
+// "C:\..." or "\\server\...": anything else depends on the current folder.
+bool IsFullPath(const std::string& path) {
+    const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+                       path[2] == '\\';
+    return drive || path.starts_with("\\\\");
+}
 
 struct FindCloseTraits {
     using Handle = HANDLE;
@@ -85,19 +117,22 @@ std::unique_ptr<IArchiveReader> MessageFiles::OpenArchive(const std::string& pat
 }
 
 std::unique_ptr<IMessageFileWriter> MessageFiles::CreateMessageFile() {
+    if (writing_.abandoned) throw MessageFileError(kMessageAbandoned);
+    if (!IsFullPath(folder_)) throw MessageFileError(kNoTemporaryFolder);
     // an existing folder is fine; anything else shows when the file is created in it
     CreateDirectoryW(Widen(folder_).c_str(), nullptr);
     try {
         std::uint64_t random = 0;
         zip::RandomBytes(std::span{reinterpret_cast<std::uint8_t*>(&random), sizeof random});
         const std::string path = folder_ + MessageFileName(random);
-        return std::make_unique<MessageFileWriter>(zip::ArchiveFile::CreateBeside(path), path);
+        return std::make_unique<MessageFileWriter>(zip::ArchiveFile::CreateBeside(path), path, writing_);
     } catch (const zip::IoError& error) {
         throw MessageFileError(error.what());
     }
 }
 
 void MessageFiles::RemoveMessageFilesOlderThan(std::chrono::seconds age) {
+    if (!IsFullPath(folder_)) return;
     const std::uint64_t now = TicksNow();
     const std::uint64_t ageTicks = static_cast<std::uint64_t>(age.count()) * kTicksPerSecond;
     WIN32_FIND_DATAW found{};
@@ -116,6 +151,16 @@ void MessageFiles::RemoveMessageFilesOlderThan(std::chrono::seconds age) {
 
 std::int64_t MessageFiles::UnixTimeNow() const {
     return static_cast<std::int64_t>((TicksNow() - kUnixEpochTicks) / kTicksPerSecond);
+}
+
+void MessageFiles::Abandon() {
+    writing_.abandoned = true;
+    std::unique_lock lock(writing_.mutex);
+    writing_.closed.wait_for(lock, kAbandonWait, [this] { return writing_.open == 0; });
+}
+
+void MessageFiles::Remove(const std::string& messagePath) {
+    DeleteFileW(Widen(messagePath).c_str());
 }
 
 }  // namespace pakto::win32
