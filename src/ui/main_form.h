@@ -4,6 +4,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/services.h"
 #include "settings/settings.h"
 #include "ui/main_form_controls.h"
+#include "ui/mail_program_handoff.h"
 #include "ui/main_form_state.h"
 #include "ui/start_request.h"
 
@@ -80,8 +82,8 @@ public:
     // Reads "Mailprogramm", for the whole run, and fills the list for it: The Bat!'s accounts from its
     // registry key (a failed read passes on as RegistryError), or the one entry of the other programs.
     void LoadAccounts();
-    // Hands the archive over: The Bat!'s editor for the chosen account, the default mail program or
-    // the new Outlook.
+    // Hands the archive the last job wrote to the mail program: The Bat!'s editor for the chosen
+    // account, the default mail program or the new Outlook.
     void btn_MailClick();
 
     // Second starts. A request is taken inside the sender's call and handled later, one at a time in
@@ -123,19 +125,13 @@ private:
     bool IsTheWrittenArchive(const std::string& archive);
     // For the waits of a hand-off: once the session ends there is nothing more to wait for.
     std::function<bool()> SessionEnded() const;
+    MailProgramContext HandOffContext();
     // Every hand-off: the busy state around `handOver`, which is true when the mail program has the
     // archive; then "Löschen" and "Autom. beenden". Nothing when the session ended or `archive` is no
     // longer the one written.
     void RunHandOff(const std::string& archive, const std::function<bool()>& handOver);
     // "Löschen", then "Autom. beenden": the window closes in the busy state.
     void FinishHandOff();
-    // "Mailprogramm=MAPI": the default mail program in place of The Bat!'s accounts, and the
-    // hand-off to it through Simple MAPI.
-    void LoadDefaultMailProgram();
-    void SendWithDefaultMailProgram(const std::string& archive);
-    // "Mailprogramm=NeuesOutlook": one entry in the list, and the hand-off as a message file.
-    void LoadNewOutlook();
-    void SendWithNewOutlook(const std::string& archive);
     // "Mailgrenze": false when the archive is larger and the user said Nein to mailing it all the same.
     bool SendDespiteSize(const std::string& archive);
 
@@ -145,8 +141,9 @@ private:
     ProcessValues& values_;
     std::array<IControl*, 15> workingControls_;
     MainFormState state_;
-    // Read once at start, with the account list it fills.
-    MailProgram mailProgram_ = MailProgram::TheBat;
+    // Chosen once at start, with the account list it fills; The Bat! until then, as when the start
+    // stopped before it.
+    std::unique_ptr<MailProgramHandOff> mailProgram_ = MakeMailProgramHandOff(MailProgram::TheBat, HandOffContext());
     NotifyIconRecord trayIconData_;
     IModalWindow* frmAbout_ = nullptr;
     std::deque<StartRequest> startRequests_;

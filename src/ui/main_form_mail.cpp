@@ -2,11 +2,8 @@
 #include "common/ascii.h"
 #include "common/messages.h"
 #include "common/scope_exit.h"
-#include "mailclient/account_list.h"
-#include "mailclient/default_mail_program.h"
 #include "mailclient/handoff.h"
 #include "mailclient/mail_limit.h"
-#include "mailclient/mail_client.h"
 #include "settings/settings.h"
 #include "ui/main_form.h"
 
@@ -15,63 +12,17 @@ namespace pakto {
 void TfrmMain::LoadAccounts() {
     // Read here and nowhere later: a hand-off to another program than the list was filled for would
     // name one of the list's accounts to it.
-    mailProgram_ = ReadMailProgram(s_.profile, values_.IniPath);
-    if (mailProgram_ == MailProgram::Mapi) {
-        LoadDefaultMailProgram();
-        return;
-    }
-    if (mailProgram_ == MailProgram::NewOutlook) {
-        LoadNewOutlook();
-        return;
-    }
-    FillAccountList(s_.registry, c_.cmb_Accounts);
+    mailProgram_ = MakeMailProgramHandOff(ReadMailProgram(s_.profile, values_.IniPath), HandOffContext());
+    mailProgram_->FillList(c_.cmb_Accounts);
 }
 
 void TfrmMain::btn_MailClick() {
     if (IsBusy() || state_.SessionEnding()) return;
     const std::string archive = c_.edt_Archive.Text();
     if (!IsTheWrittenArchive(archive)) return;
-    if (mailProgram_ == MailProgram::Mapi) {
-        SendWithDefaultMailProgram(archive);
-        return;
-    }
-    if (mailProgram_ == MailProgram::NewOutlook) {
-        SendWithNewOutlook(archive);
-        return;
-    }
-    const std::string executable = GetMailClientPath(s_.registry);
-    if (executable.empty() || !s_.files.FileExists(executable)) {
-        s_.dialogs.Information(kMailClientNotFound);
-        return;
-    }
     const std::string account = c_.cmb_Accounts.Text();
-    if (account.empty()) {
-        s_.dialogs.Information(kNoAccount);
-        return;
-    }
-    // The mail client would cut the name at the quote and open the editor for another account.
-    if (account.find('"') != std::string::npos) {
-        s_.dialogs.Information(kAccountWithQuote);
-        return;
-    }
-    // The rest of the path would reach the mail client as parameters of its own.
-    if (archive.find('"') != std::string::npos) {
-        s_.dialogs.Information(kArchivePathWithQuote);
-        return;
-    }
-    if (!SendDespiteSize(archive)) return;
-    RunHandOff(archive, [&] {
-        const auto command = BuildMailClientCommand(executable, account, archive);
-        const EditorProgram editorProgram{executable, s_.windowFinder.VisibleTopLevel()};
-        s_.launcher.Launch(command.file, command.parameters);
-        s_.application.ProcessMessages();
-        // A mail client that did not start is noticed only here; the steps after still run.
-        const EditorTitle editorTitle = [this] { return ReadEditorTitle(s_.profile, values_.IniPath); };
-        const bool found = WaitForEditorWindow(s_, editorTitle, editorProgram, SessionEnded());
-        if (state_.SessionEnding()) return false;
-        if (!found) s_.dialogs.Information(kEditorNotStarted);
-        return true;
-    });
+    if (!mailProgram_->Ready(archive, account) || !SendDespiteSize(archive)) return;
+    RunHandOff(archive, [&] { return mailProgram_->HandOver(archive, account); });
 }
 
 bool TfrmMain::IsTheWrittenArchive(const std::string& archive) {
@@ -91,6 +42,10 @@ bool TfrmMain::IsTheWrittenArchive(const std::string& archive) {
 
 std::function<bool()> TfrmMain::SessionEnded() const {
     return [this] { return state_.SessionEnding(); };
+}
+
+MailProgramContext TfrmMain::HandOffContext() {
+    return {s_, values_.IniPath, [this] { return window_.Handle(); }, SessionEnded()};
 }
 
 bool TfrmMain::SendDespiteSize(const std::string& archive) {
@@ -115,11 +70,12 @@ void TfrmMain::RunHandOff(const std::string& archive, const std::function<bool()
 
 void TfrmMain::FinishHandOff() {
     // An ending session closes the mail program too, maybe before it read the archive: it stays.
-    if (c_.cbx_DeleteArchive.IsChecked() && !state_.SessionEnding()) {
+    if (c_.cbx_DeleteArchive.IsChecked() && !state_.SessionEnding() &&
+        mailProgram_->Deletion() == ArchiveDeletion::AfterPause) {
         PauseBeforeDeletion(s_, SessionEnded());
         if (!state_.SessionEnding()) DeleteWrittenArchive();
     }
-    if (!c_.cbx_AutoClose.IsChecked() || state_.SessionEnding()) return;
+    if (!c_.cbx_AutoClose.IsChecked() || state_.SessionEnding() || !mailProgram_->MayEndAfterHandOff()) return;
     // A second start that came meanwhile runs first, then the run ends: ending now would drop its files.
     if (StartRequestWaiting()) {
         state_.CloseAfterRequests();

@@ -1,0 +1,186 @@
+#include "ui/mail_program_handoff.h"
+
+#include "common/messages.h"
+#include "mailclient/account_list.h"
+#include "mailclient/default_mail_program.h"
+#include "mailclient/handoff.h"
+#include "mailclient/mail_client.h"
+#include "mailclient/new_outlook.h"
+#include "mailclient/unsent_message.h"
+#include "ui/archive_path.h"
+
+namespace pakto {
+namespace {
+
+// The Bat!, the mail client Pakto was made for: its editor opened for the chosen account with the
+// archive attached, found and brought to the front.
+class TheBatHandOff : public MailProgramHandOff {
+public:
+    explicit TheBatHandOff(MailProgramContext context) : c_(std::move(context)), s_(c_.services) {}
+
+    void FillList(IDropDownList& accounts) override { FillAccountList(s_.registry, accounts); }
+
+    bool Ready(const std::string& archive, const std::string& account) override {
+        executable_ = GetMailClientPath(s_.registry);
+        if (executable_.empty() || !s_.files.FileExists(executable_)) {
+            s_.dialogs.Information(kMailClientNotFound);
+            return false;
+        }
+        if (account.empty()) {
+            s_.dialogs.Information(kNoAccount);
+            return false;
+        }
+        // The mail client would cut the name at the quote and open the editor for another account.
+        if (account.find('"') != std::string::npos) {
+            s_.dialogs.Information(kAccountWithQuote);
+            return false;
+        }
+        // The rest of the path would reach the mail client as parameters of its own.
+        if (archive.find('"') != std::string::npos) {
+            s_.dialogs.Information(kArchivePathWithQuote);
+            return false;
+        }
+        return true;
+    }
+
+    bool HandOver(const std::string& archive, const std::string& account) override {
+        const auto command = BuildMailClientCommand(executable_, account, archive);
+        const EditorProgram editorProgram{executable_, s_.windowFinder.VisibleTopLevel()};
+        s_.launcher.Launch(command.file, command.parameters);
+        s_.application.ProcessMessages();
+        // A mail client that did not start is noticed only here; the steps after still run.
+        const EditorTitle editorTitle = [this] { return ReadEditorTitle(s_.profile, c_.iniPath); };
+        const bool found = WaitForEditorWindow(s_, editorTitle, editorProgram, c_.sessionEnded);
+        if (c_.sessionEnded()) return false;
+        if (!found) s_.dialogs.Information(kEditorNotStarted);
+        return true;
+    }
+
+private:
+    MailProgramContext c_;
+    const Services& s_;
+    std::string executable_;
+};
+
+// "Mailprogramm=MAPI": the user's default mail program through Simple MAPI.
+class MapiHandOff : public MailProgramHandOff {
+public:
+    explicit MapiHandOff(MailProgramContext context) : c_(std::move(context)), s_(c_.services) {}
+
+    void FillList(IDropDownList& accounts) override {
+        // No account of any mail client is read: the mail program chooses its own.
+        const std::string name = DefaultMailProgramName(s_.registry);
+        accounts.Add(name.empty() ? kDefaultMailProgram : name);
+        accounts.Select(0);
+    }
+
+    bool Ready(const std::string& archive, const std::string&) override {
+        if (!DefaultMailProgramRegistered(s_.registry)) {
+            // The new Outlook is never the default mail program Simple MAPI reaches: say how it is.
+            const bool newOutlook = !NewOutlookPath(s_.registry, s_.files, s_.process).empty();
+            s_.dialogs.Information(newOutlook ? std::string(kNoDefaultMailProgram) + " " + kNewOutlookByItsOwnSetting
+                                              : std::string(kNoDefaultMailProgram));
+            return false;
+        }
+        switch (s_.mapi.Prepare(archive)) {
+        case MapiReadiness::Ready:
+            return true;
+        case MapiReadiness::NoLibrary:
+            s_.dialogs.Information(kNoSimpleMapi);
+            return false;
+        case MapiReadiness::PathNotInCodePage:
+            s_.dialogs.Information(kArchivePathNotForMailProgram);
+            return false;
+        }
+        return false;
+    }
+
+    bool HandOver(const std::string& archive, const std::string&) override {
+        // Some mail programs keep the call until their message window closes: the window goes on
+        // answering meanwhile, in the busy state, as during a job.
+        std::uint32_t code = kMapiSuccess;
+        const std::uintptr_t parent = c_.windowHandle();
+        s_.application.HandleMessagesWhile(
+            [&](const IApplication::SignalFunction&) { code = s_.mapi.SendMail(parent, archive, FileNamePart(archive)); },
+            [] {});
+        // The session ended during the call: nobody is left to read a box.
+        if (c_.sessionEnded()) return false;
+        if (MailProgramTookArchive(code)) return true;
+        // The archive stays and so does Pakto, so that the user can try again.
+        s_.dialogs.Information(MailProgramFailed(code));
+        return false;
+    }
+
+private:
+    MailProgramContext c_;
+    const Services& s_;
+};
+
+// "Mailprogramm=NeuesOutlook": the new Outlook of Windows 11 has no Simple MAPI and opens an unsent
+// message file instead, with the archive inside.
+class NewOutlookHandOff : public MailProgramHandOff {
+public:
+    explicit NewOutlookHandOff(MailProgramContext context) : c_(std::move(context)), s_(c_.services) {}
+
+    void FillList(IDropDownList& accounts) override {
+        // No account is read: Outlook chooses its own.
+        accounts.Add(kNewOutlook);
+        accounts.Select(0);
+    }
+
+    bool Ready(const std::string&, const std::string&) override {
+        executable_ = NewOutlookPath(s_.registry, s_.files, s_.process);
+        if (executable_.empty()) {
+            s_.dialogs.Information(kNewOutlookNotInstalled);
+            return false;
+        }
+        return true;
+    }
+
+    bool HandOver(const std::string& archive, const std::string&) override {
+        RemoveOldUnsentMessages(s_.messageFiles);
+        // A large archive takes a while to encode: the window goes on answering meanwhile.
+        MessageFileOutcome message;
+        s_.application.HandleMessagesWhile(
+            [&](const IApplication::SignalFunction&) { message = WriteUnsentMessage(s_.messageFiles, archive); },
+            [] {});
+        if (c_.sessionEnded()) {
+            // Written complete just before the session ended: Outlook will never open it.
+            if (!message.path.empty()) s_.messageFiles.Remove(message.path);
+            return false;
+        }
+        if (!message.error.empty()) {
+            s_.dialogs.Information(message.error);
+            return false;
+        }
+        const auto command = NewOutlookCommand(executable_, message.path);
+        if (const auto failure = s_.launcher.LaunchReportingFailure(command.file, command.parameters)) {
+            // The archive stays and so does Pakto, so that the user can try again.
+            s_.dialogs.Information(NewOutlookNotStarted(*failure));
+            return false;
+        }
+        // Outlook reads the message file, not the archive: "Löschen" may take it after the pause.
+        return true;
+    }
+
+private:
+    MailProgramContext c_;
+    const Services& s_;
+    std::string executable_;
+};
+
+}  // namespace
+
+std::unique_ptr<MailProgramHandOff> MakeMailProgramHandOff(MailProgram program, MailProgramContext context) {
+    switch (program) {
+    case MailProgram::Mapi:
+        return std::make_unique<MapiHandOff>(std::move(context));
+    case MailProgram::NewOutlook:
+        return std::make_unique<NewOutlookHandOff>(std::move(context));
+    case MailProgram::TheBat:
+        break;
+    }
+    return std::make_unique<TheBatHandOff>(std::move(context));
+}
+
+}  // namespace pakto
