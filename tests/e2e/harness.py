@@ -220,3 +220,12 @@ class PaktoTestCase(unittest.TestCase):
         pakto = Pakto(self.driver, self.directory / name, settings)
         self.started.append(pakto)
         return pakto
+
+    def expect_box(self, title, text, icon="information"):
+        """The box that must be open now, answered with OK."""
+        box = self.driver.message_box()
+        self.assertTrue(box["found"], f"no box for {text!r}")
+        self.assertEqual((box["title"], box["text"], box["icon"]), (title, text, icon))
+        self.driver.answer_message_box(box)
+        wait_until(lambda: not self.driver.message_box(0)["found"], timeout=5)
+        return box

@@ -42,14 +42,6 @@ class ArchiveJobTest(PaktoTestCase):
         self.assertTrue(status, "the job did not end")
         return status
 
-    def expect_box(self, title, text, icon="information"):
-        box = self.driver.message_box()
-        self.assertTrue(box["found"], f"no box for {text!r}")
-        self.assertEqual((box["title"], box["text"], box["icon"]), (title, text, icon))
-        self.driver.answer_message_box(box)
-        wait_until(lambda: not self.driver.message_box(0)["found"], timeout=5)
-        return box
-
     def test_job_packs_the_listed_files_under_their_bare_names(self):
         pakto = self.start()
         self.assertEqual(len(pakto.items("ListBox")["items"]), 4)
@@ -131,7 +123,8 @@ class ArchiveJobTest(PaktoTestCase):
         pakto = self.start(files=[])
         pakto.click("btn_Archive")
         self.expect_box("Information", "Keine Dateien ausgewählt.")
-        self.assertEqual(pakto.text("edt_Archive"), windows_path(self.directory / "Ausgang" / "Paket.zip"))
+        # a job that stops at a check leaves the field as it was: it never names a file not written
+        self.assertEqual(pakto.text("edt_Archive"), windows_path(self.directory / "Ausgang" / "Paket"))
 
         pakto.stop()
         pakto = self.start(settings={"Archiv": windows_path(self.directory / "fehlt" / "a.zip")},

@@ -198,26 +198,39 @@ class HandOffTest(RegistryTestCase):
         self.assertEqual(self.driver.call("foreground")["hwnd"], editor)
         self.assertFalse(self.driver.message_box(500)["found"])
 
-    def test_archive_path_with_a_quote_is_refused_before_anything_starts(self):
+    def test_a_field_that_no_longer_names_the_written_archive_hands_nothing_off(self):
         pakto = self.ready({"EditorTitel": self.title, "Loeschen": 1, "Beenden": 1})
-        # the rest of the path would reach the mail client as parameters of its own
-        quoted = windows_path(self.archive) + '";EDIT /X="'
-        pakto.set_text("edt_Archive", quoted)
-        pakto.click("btn_Mail")
-        box = self.driver.message_box(10000)
-        self.assertTrue(box["found"], f"no box; the mail client got: {self.launches()}")
-        self.assertEqual((box["title"], box["text"], box["icon"]),
-                         ("Information", "Der Archivpfad enthält ein Anführungszeichen und kann The Bat! nicht "
-                                         "übergeben werden.", "information"))
-        self.driver.answer_message_box(box)
-        self.assertTrue(wait_until(lambda: not self.driver.message_box(0)["found"], timeout=5))
+        older = self.directory / "mueller.zip"
+        older.write_bytes(b"PK\x05\x06" + bytes(18))
+        # the rest of a quoted path would reach the mail client as parameters of its own
+        for typed in (windows_path(self.archive) + '";EDIT /X="', windows_path(self.directory / "mueller")):
+            pakto.set_text("edt_Archive", typed)
+            # a job that stops at a check must not turn the field into the older file's name either
+            pakto.click("btn_Clear")
+            pakto.click("btn_Archive")
+            self.expect_box("Information", "Keine Dateien ausgewählt.")
+            self.assertEqual(pakto.text("edt_Archive"), typed)
+            pakto.click("btn_Mail")
+            self.expect_box("Information", "Das Feld „Archiv“ nennt nicht das zuletzt erstellte Archiv. "
+                                           "Bitte „Archiv erst.“ drücken.")
         self.assertEqual(self.launches(), [])
         self.assertTrue(self.archive.exists())
+        self.assertTrue(older.exists())
         self.assertIsNone(pakto.process.poll())
-        self.assertTrue(pakto.control("btn_Archive")["enabled"])
-        self.assertTrue(pakto.control("btn_Mail")["enabled"])
-        self.assertTrue(self.driver.window(pakto.hwnd)["topmost"])
 
+    def test_after_loeschen_nothing_is_left_to_hand_off(self):
+        pakto = self.ready({"EditorTitel": self.title, "Loeschen": 1, "Beenden": 0})
+        pakto.click("btn_Mail")
+        self.assertNotEqual(self.editor(), "0")
+        self.assertTrue(wait_until(lambda: not self.archive.exists(), timeout=10))
+        self.assertTrue(wait_until(lambda: pakto.control("btn_Archive")["enabled"], timeout=5))
+        self.assertFalse(pakto.control("btn_Mail")["enabled"])
+        self.assertTrue(pakto.text("lbl_Status").endswith(" - Archiv übergeben und gelöscht"))
+        # another program's file at the archive's path is not the archive
+        self.archive.write_bytes(b"PK\x05\x06" + bytes(18))
+        self.assertEqual(pakto.click("btn_Mail"), {"ok": False})
+        self.assertEqual(len(self.launches()), 1)
+        self.assertTrue(self.archive.exists())
     def test_editor_that_never_opens_is_reported_and_the_steps_after_still_run(self):
         pakto = self.ready({"EditorTitel": self.title, "Loeschen": 1, "Beenden": 1}, delay_ms=-1)
         pakto.click("btn_Mail")

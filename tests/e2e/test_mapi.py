@@ -84,7 +84,10 @@ class MapiHandOffTest(MapiTestCase):
             self.assertFalse(pakto.control("btn_Archive")["enabled"])
             time.sleep(0.2)
         self.assertTrue(wait_until(lambda: not self.archive.exists(), timeout=15))
-        self.assertTrue(wait_until(lambda: pakto.control("btn_Mail")["enabled"], timeout=5))
+        # the window is back, with nothing left for "Neue Mail" to hand off
+        self.assertTrue(wait_until(lambda: pakto.control("btn_Archive")["enabled"], timeout=5))
+        self.assertFalse(pakto.control("btn_Mail")["enabled"])
+        self.assertTrue(pakto.text("lbl_Status").endswith(" - Archiv übergeben und gelöscht"))
         [call] = self.calls()
         self.assertEqual(call["function"], "MAPISendMailW")
         self.assertEqual(call["flags"] & (MAPI_DIALOG | MAPI_LOGON_UI), MAPI_DIALOG | MAPI_LOGON_UI)
