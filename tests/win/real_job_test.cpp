@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/messages.h"
 #include "archive/engine_adapter.h"
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_mapi.h"
@@ -289,7 +290,8 @@ TEST_F(RealJobTest, LoeschenDeletesTheArchiveTheJobWroteUnderItsDynamicName) {
     EXPECT_TRUE(boxes.Seen().empty());
 }
 
-TEST_F(RealJobTest, LoeschenKeepsAFileThatTookTheArchivesPlace) {
+// Told apart by the file system's own ids: the same name, another file.
+TEST_F(RealJobTest, NeueMailNeitherHandsOffNorDeletesAFileThatTookTheArchivesPlace) {
     Settings("Loeschen=1\r\nEditorTitel=Neue Nachricht\r\n");
     const auto editor = TopLevelWindow(L"Neue Nachricht");
     Create();
@@ -301,7 +303,8 @@ TEST_F(RealJobTest, LoeschenKeepsAFileThatTookTheArchivesPlace) {
     ASSERT_TRUE(MoveFileExW((temp.path() / L"eigene.zip").c_str(), (temp.path() / L"files.zip").c_str(),
                             MOVEFILE_REPLACE_EXISTING));
     Click(kIdBtnMail);
-    EXPECT_EQ(launcher.launches.size(), 1u);
+    EXPECT_TRUE(launcher.launches.empty());
+    EXPECT_EQ(boxes.Seen(), std::vector<std::string>{kWrittenArchiveChanged});
     EXPECT_EQ(Read(temp.path() / L"files.zip"), "eine andere Datei");
 }
 
