@@ -82,14 +82,19 @@ pakto_prepare_wine() {
     export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
     mkdir -p "$1"
     wineboot -i >/dev/null 2>&1
-    # Without a window manager, hiding a managed window waits for one; no browser for link clicks;
+    # Without a window manager, hiding a managed window waits for one; winebrowser finds no browser;
     # the stand-in mail client where Pakto looks for the mail client, and the stand-in MAPI provider as
     # the default mail program (for "Mailprogramm=MAPI"), and the stand-in olk.exe where Windows 11
     # registers the new Outlook (for "Mailprogramm=NeuesOutlook"; tests/e2e/harness.py removes it for a test).
-    local standin standin_mapi standin_olk
+    # The stand-in browser opens http and https addresses (for "Mailprogramm=Webmail", and link clicks):
+    # Wine 8's ShellExecuteEx takes an address's scheme as its class and runs that class's
+    # shell\open\command (winebrowser.exe in a fresh prefix, which asks "Browsers" above), and its HKCR
+    # shows the machine's classes only: HKCU\Software\Classes is not consulted.
+    local standin standin_mapi standin_olk standin_browser
     standin="$(winepath -w "$PAKTO_ROOT/build/win64/tests/standin-mail.exe" 2>/dev/null)"
     standin_mapi="$(winepath -w "$PAKTO_ROOT/build/win64/tests/standin-mapi.dll" 2>/dev/null)"
     standin_olk="$(winepath -w "$PAKTO_ROOT/build/win64/tests/olk.exe" 2>/dev/null)"
+    standin_browser="$(winepath -w "$PAKTO_ROOT/build/win64/tests/standin-browser.exe" 2>/dev/null)"
     cat > "$1/settings.reg" <<REG
 REGEDIT4
 
@@ -111,6 +116,12 @@ REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\olk.exe]
 @="${standin_olk//\\/\\\\}"
+
+[HKEY_LOCAL_MACHINE\\Software\\Classes\\http\\shell\\open\\command]
+@="\\"${standin_browser//\\/\\\\}\\" \\"%1\\""
+
+[HKEY_LOCAL_MACHINE\\Software\\Classes\\https\\shell\\open\\command]
+@="\\"${standin_browser//\\/\\\\}\\" \\"%1\\""
 REG
     wine regedit /S "$(winepath -w "$1/settings.reg")" >/dev/null 2>&1
     # Debian's Wine leaves its own fonts out of a new prefix; the window is designed for them.

@@ -3,7 +3,7 @@
 
 #include <commctrl.h>
 
-#include <objbase.h>
+#include <ole2.h>
 
 #include "app/second_start.h"
 #include "app/single_instance_guard.h"
@@ -12,6 +12,7 @@
 #include "archive/engine_adapter.h"
 #include "platform/win32/application.h"
 #include "platform/win32/desktop.h"
+#include "platform/win32/file_handover.h"
 #include "platform/win32/message_files.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/services.h"
@@ -45,8 +46,9 @@ int RunPakto() {
         }
     }
 
-    // The taskbar's progress display is a COM object of the shell.
-    const bool comReady = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    // The taskbar's progress display is a COM object of the shell, and dragging the archive out of the
+    // window is OLE's: the window's thread is a single-threaded apartment with OLE for the whole run.
+    const bool oleReady = SUCCEEDED(OleInitialize(nullptr));
 
     INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&commonControls);
@@ -66,10 +68,11 @@ int RunPakto() {
     win32::Waiter waiter{application};
     win32::SimpleMapi mapi;
     win32::MessageFiles messageFiles;
+    win32::FileHandover fileHandover{application};
     ProcessValues values;
     {
-        const Services services{profile, files,    process,  application,  dialogs, clock,
-                                tray,    registry, launcher, windowFinder, waiter, mapi, messageFiles};
+        const Services services{profile,  files,    process,      application, dialogs, clock,        tray,
+                                registry, launcher, windowFinder, waiter,      mapi,    messageFiles, fileHandover};
         win32::TaskbarProgress taskbar{application};
         EngineAdapter zipEngine{application, taskbar, zip::PasswordBytes};
         win32::MainWindow mainWindow{application, services, zipEngine, values};
@@ -81,7 +84,7 @@ int RunPakto() {
         }
         application.Run();
     }
-    if (comReady) CoUninitialize();
+    if (oleReady) OleUninitialize();
     values.AppDir.clear();
     values.IniPath.clear();
     return 0;

@@ -111,6 +111,12 @@ inline std::string NewOutlookNotStarted(const std::string& cause) {
     return "Das neue Outlook konnte nicht gestartet werden: " + cause;
 }
 
+// The hand-off to a mail service in the browser ("Mailprogramm=Webmail"): the list's entry, alone or
+// with the server of the page it opens
+inline constexpr const char* kWebmail = "Webmail";
+// what the platform answers when asked to open anything else in the browser
+inline constexpr const char* kNotAWebAddress = "Nur Adressen mit http:// oder https:// werden im Browser geöffnet.";
+
 // Before any hand-off, when the archive is larger than "Mailgrenze"; a question with Ja and Nein
 inline std::string ArchiveOverMailLimit(const std::string& archiveSize, const std::string& limit) {
     return "Das Archiv ist " + archiveSize + " groß, die Mailgrenze ist " + limit +

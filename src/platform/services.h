@@ -8,6 +8,7 @@
 
 #include "common/file_identity.h"
 #include "platform/desktop.h"
+#include "platform/file_handover.h"
 #include "platform/message_files.h"
 #include "platform/registry.h"
 #include "platform/simple_mapi.h"
@@ -120,6 +121,7 @@ struct Services {
     IWaiter& waiter;
     ISimpleMapi& mapi;
     IMessageFiles& messageFiles;
+    IFileHandover& fileHandover;
 };
 
 }  // namespace pakto

@@ -63,7 +63,12 @@ MailProgram ReadMailProgram(const IProfileReader& reader, const std::string& ini
     const std::string chosen = ReadIniString(reader, iniPath, kSettingsSection, "Mailprogramm");
     if (EqualsIgnoringAsciiCase(chosen, "MAPI")) return MailProgram::Mapi;
     if (EqualsIgnoringAsciiCase(chosen, "NeuesOutlook")) return MailProgram::NewOutlook;
+    if (EqualsIgnoringAsciiCase(chosen, "Webmail")) return MailProgram::Webmail;
     return MailProgram::TheBat;
+}
+
+std::string ReadWebmailSetting(const IProfileReader& reader, const std::string& iniPath) {
+    return ReadIniString(reader, iniPath, kSettingsSection, "Webmail");
 }
 
 std::optional<std::uint64_t> ParseMailLimit(std::string_view text) {

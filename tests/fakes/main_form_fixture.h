@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "fakes/fake_desktop.h"
+#include "fakes/fake_file_handover.h"
 #include "fakes/fake_mapi.h"
 #include "fakes/fake_message_files.h"
 #include "fakes/fake_platform.h"
@@ -36,11 +37,12 @@ struct MainFormFixture : JournalFirst, FakeControlsById, MainFormControlSet<AsFa
     FakeWaiter waiter{journal};
     FakeSimpleMapi mapi{journal};
     FakeMessageFiles messageFiles;
+    FakeFileHandover fileHandover{journal};
     ProcessValues values;
 
     TfrmMain form{window, MainFormControls{*this, ZipMaster},
                   Services{profile, files, process, application, dialogs, clock, tray, registry, launcher,
-                           windowFinder, waiter, mapi, messageFiles},
+                           windowFinder, waiter, mapi, messageFiles, fileHandover},
                   values};
 
     static constexpr const char* kIniPath = "C:\\Programme\\Pakto\\Pakto.ini";

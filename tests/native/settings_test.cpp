@@ -96,6 +96,9 @@ TEST_F(SettingsReadTest, MailProgramIsChosenByItsWordInAnyCaseAndEverythingElseK
         {"NEUESOUTLOOK", MailProgram::NewOutlook}, {"Neues Outlook", MailProgram::TheBat},
         {"Outlook", MailProgram::TheBat},    {"NeuesOutlook2", MailProgram::TheBat},
         {"olk", MailProgram::TheBat},
+        {"Webmail", MailProgram::Webmail},   {"webmail", MailProgram::Webmail},
+        {"WEBMAIL", MailProgram::Webmail},   {"Web mail", MailProgram::TheBat},
+        {"Webmail (Gmail)", MailProgram::TheBat},
     };
     for (const auto& [text, expected] : cases) {
         reader.Set(path, "Optionen", "Mailprogramm", text);

@@ -8,6 +8,7 @@
 
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_mapi.h"
+#include "fakes/fake_file_handover.h"
 #include "fakes/fake_message_files.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_registry.h"
@@ -193,7 +194,7 @@ protected:
         window = std::make_unique<win32::MainWindow>(
             application,
             Services{profile, files, process, application, dialogs, clock, tray, registry, launcher, windowFinder,
-                     waiter, mapi, messageFiles},
+                     waiter, mapi, messageFiles, fileHandover},
             zipEngine, values);
         // the job writes files.zip and enables "Neue Mail"
         win32::ListBox{GetDlgItem(window->Window(), kIdListBox)}.Add(temp.Utf8(L"brief.txt"));
@@ -220,6 +221,7 @@ protected:
     win32::Waiter waiter{application};
     fakes::FakeSimpleMapi mapi{journal};
     fakes::FakeMessageFiles messageFiles;
+    fakes::FakeFileHandover fileHandover{journal};
     ProcessValues values;
     std::unique_ptr<win32::MainWindow> window;
 };

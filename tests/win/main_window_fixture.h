@@ -3,6 +3,7 @@
 // replaced so that nothing blocks and the settings file is the test's own.
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_mapi.h"
+#include "fakes/fake_file_handover.h"
 #include "fakes/fake_message_files.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_registry.h"
@@ -21,7 +22,7 @@ struct MainWindowFixture {
     win32::MainWindow& Create(IZipEngine& engine) {
         window = std::make_unique<win32::MainWindow>(
             application, Services{profile, files, process, application, dialogs, clock, tray, registry, launcher, windowFinder,
-                     waiter, mapi, messageFiles}, engine, values);
+                     waiter, mapi, messageFiles, fileHandover}, engine, values);
         return *window;
     }
     HWND Control(int id) const {
@@ -45,6 +46,7 @@ struct MainWindowFixture {
     fakes::FakeWaiter waiter{journal};
     fakes::FakeSimpleMapi mapi{journal};
     fakes::FakeMessageFiles messageFiles;
+    fakes::FakeFileHandover fileHandover{journal};
     fakes::FakeZipEngine zipEngine;
     ProcessValues values;
     std::unique_ptr<win32::MainWindow> window;

@@ -15,6 +15,7 @@
 #include "archive/engine_adapter.h"
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_mapi.h"
+#include "fakes/fake_file_handover.h"
 #include "fakes/fake_message_files.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_registry.h"
@@ -141,7 +142,7 @@ protected:
         window = std::make_unique<win32::MainWindow>(
             application,
             Services{profile, files, process, application, dialogs, clock, tray, registry, launcher, windowFinder,
-                     waiter, mapi, messageFiles},
+                     waiter, mapi, messageFiles, fileHandover},
             zipEngine, values);
         return window->Window();
     }
@@ -185,6 +186,7 @@ protected:
     win32::Waiter waiter{application};
     fakes::FakeSimpleMapi mapi{journal};
     fakes::FakeMessageFiles messageFiles;
+    fakes::FakeFileHandover fileHandover{journal};
     win32::TaskbarProgress taskbar{application};
     EngineAdapter zipEngine{application, taskbar, zip::PasswordBytes};
     ProcessValues values;

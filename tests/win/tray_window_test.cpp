@@ -79,7 +79,7 @@ TEST(RealTrayTest, TheWindowsIconIsInTheNotificationAreaUntilTheWindowIsDestroye
     f.window = std::make_unique<win32::MainWindow>(
         f.application,
         Services{f.profile, f.files, f.process, f.application, f.dialogs, f.clock, tray, f.registry, f.launcher,
-                 f.windowFinder, f.waiter, f.mapi, f.messageFiles},
+                 f.windowFinder, f.waiter, f.mapi, f.messageFiles, f.fileHandover},
         f.zipEngine, f.values);
     const HWND main = f.window->Window();
     ASSERT_EQ(tray.added.size(), 1u);

@@ -16,6 +16,8 @@ inline void DeleteGdiObject(HGDIOBJ object) { ::DeleteObject(object); }
 inline void DestroyWindowHandle(HWND window) { ::DestroyWindow(window); }
 inline void FreeLocalMemory(HLOCAL memory) { ::LocalFree(memory); }
 inline void UnloadModule(HMODULE module) { ::FreeLibrary(module); }
+inline void FreeGlobalMemory(HGLOBAL memory) { ::GlobalFree(memory); }
+inline void DestroyIconHandle(HICON icon) { ::DestroyIcon(icon); }
 
 using UniqueHandle = UniqueAny<NullInvalidTraits<HANDLE, CloseKernelHandle>>;
 using UniqueHkey = UniqueAny<NullInvalidTraits<HKEY, CloseRegistryKey>>;
@@ -23,6 +25,8 @@ using UniqueFont = UniqueAny<NullInvalidTraits<HFONT, DeleteGdiObject>>;
 using UniqueWindow = UniqueAny<NullInvalidTraits<HWND, DestroyWindowHandle>>;
 using UniqueLocal = UniqueAny<NullInvalidTraits<HLOCAL, FreeLocalMemory>>;
 using UniqueModule = UniqueAny<NullInvalidTraits<HMODULE, UnloadModule>>;
+using UniqueGlobal = UniqueAny<NullInvalidTraits<HGLOBAL, FreeGlobalMemory>>;
+using UniqueIcon = UniqueAny<NullInvalidTraits<HICON, DestroyIconHandle>>;
 
 // A window's device context (the screen's for no window), released at the end of the scope.
 class WindowDC {
@@ -56,11 +60,30 @@ private:
     HGDIOBJ previous_;
 };
 
+// Global memory locked for the length of a scope, seen as a T; get() is null when it could not be locked.
+template <class T>
+class LockedGlobal {
+public:
+    explicit LockedGlobal(HGLOBAL memory) : memory_(memory), data_(static_cast<T*>(GlobalLock(memory))) {}
+    LockedGlobal(const LockedGlobal&) = delete;
+    LockedGlobal& operator=(const LockedGlobal&) = delete;
+    ~LockedGlobal() {
+        if (data_) GlobalUnlock(memory_);
+    }
+    T* get() const { return data_; }
+
+private:
+    HGLOBAL memory_;
+    T* data_;
+};
+
 // A COM interface pointer that holds one reference.
 template <class Interface>
 class UniqueComPtr {
 public:
     UniqueComPtr() = default;
+    // Takes over the one reference `owned` carries.
+    explicit UniqueComPtr(Interface* owned) : pointer_(owned) {}
     UniqueComPtr(const UniqueComPtr&) = delete;
     UniqueComPtr& operator=(const UniqueComPtr&) = delete;
     ~UniqueComPtr() { reset(); }
