@@ -114,6 +114,20 @@ inline std::string NewOutlookNotStarted(const std::string& cause) {
 // The hand-off to a mail service in the browser ("Mailprogramm=Webmail"): the list's entry, alone or
 // with the server of the page it opens
 inline constexpr const char* kWebmail = "Webmail";
+inline constexpr const char* kWebmailAddressRefused =
+    "„Webmail“ in Pakto.ini nennt keine Adresse mit https:// oder http://. Pakto öffnet nur solche Adressen "
+    "im Browser, keine Programme und keine Dateien.";
+// before the system's reason, one line each, in one box after the hand-off
+inline constexpr const char* kNotOnClipboard = "Das Archiv konnte nicht in die Zwischenablage gelegt werden: ";
+inline constexpr const char* kFolderNotShown = "Der Ordner des Archivs konnte nicht geöffnet werden: ";
+inline constexpr const char* kPageNotOpened = "Die Seite konnte nicht im Browser geöffnet werden: ";
+// the status line behind the time, after the hand-off
+inline constexpr const char* kWebmailNextStep = " - Strg+V im Mailfenster";
+// under the archive's name in the tooltip of the icon it is dragged from
+inline constexpr const char* kDragHint = "Zum Anhängen in ein Mail- oder Chatfenster ziehen.";
+inline constexpr const char* kWebmailDragHint =
+    "Ins Mailfenster ziehen oder dort Strg+V drücken. „Löschen“ löscht das Archiv erst beim Beenden "
+    "von Pakto, und „Autom. beenden“ lässt Pakto offen, damit es bis dahin greifbar bleibt.";
 // what the platform answers when asked to open anything else in the browser
 inline constexpr const char* kNotAWebAddress = "Nur Adressen mit http:// oder https:// werden im Browser geöffnet.";
 

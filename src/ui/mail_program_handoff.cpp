@@ -7,6 +7,7 @@
 #include "mailclient/mail_client.h"
 #include "mailclient/new_outlook.h"
 #include "mailclient/unsent_message.h"
+#include "mailclient/webmail.h"
 #include "ui/archive_path.h"
 
 namespace pakto {
@@ -169,7 +170,58 @@ private:
     std::string executable_;
 };
 
+// "Mailprogramm=Webmail": a mail service in the browser takes no attachment from outside, so the
+// archive is made ready for the user's hand: on the clipboard for Ctrl+V, selected in a folder window
+// and offered for dragging, beside the service's page. The browser reads it whenever the user
+// attaches it, so it stays until Pakto ends.
+class WebmailHandOff : public MailProgramHandOff {
+public:
+    explicit WebmailHandOff(MailProgramContext context) : c_(std::move(context)), s_(c_.services) {}
+
+    void FillList(IDropDownList& accounts) override {
+        // Read with the list, which names its server: the page opened is the one the list shows.
+        address_ = ReadWebmailAddress(ReadWebmailSetting(s_.profile, c_.iniPath));
+        accounts.Add(WebmailListEntry(address_));
+        accounts.Select(0);
+    }
+
+    bool Ready(const std::string&, const std::string&) override {
+        if (address_.kind != WebmailAddress::Kind::Refused) return true;
+        s_.dialogs.Information(kWebmailAddressRefused);
+        return false;
+    }
+
+    bool HandOver(const std::string& archive, const std::string&) override {
+        std::string failures;
+        const auto note = [&failures](const char* what, const std::optional<std::string>& failure) {
+            if (failure) failures += std::string(failures.empty() ? "" : "\n") + what + *failure;
+        };
+        note(kNotOnClipboard, s_.fileHandover.CopyToClipboard(archive));
+        note(kFolderNotShown, s_.fileHandover.ShowInFolder(archive));
+        if (address_.kind == WebmailAddress::Kind::Usable)
+            note(kPageNotOpened, s_.fileHandover.OpenInBrowser(address_.address));
+        if (c_.sessionEnded()) return false;
+        if (!failures.empty()) s_.dialogs.Information(failures);
+        // Whatever failed, the archive waits to be dragged from the window.
+        return true;
+    }
+
+    ArchiveDeletion Deletion() const override { return ArchiveDeletion::WhenPaktoEnds; }
+    bool MayEndAfterHandOff() const override { return false; }
+    std::string NextStep() const override { return kWebmailNextStep; }
+    std::string DragHint() const override { return kWebmailDragHint; }
+
+private:
+    MailProgramContext c_;
+    const Services& s_;
+    WebmailAddress address_;
+};
+
 }  // namespace
+
+std::string MailProgramHandOff::DragHint() const {
+    return kDragHint;
+}
 
 std::unique_ptr<MailProgramHandOff> MakeMailProgramHandOff(MailProgram program, MailProgramContext context) {
     switch (program) {
@@ -177,6 +229,8 @@ std::unique_ptr<MailProgramHandOff> MakeMailProgramHandOff(MailProgram program, 
         return std::make_unique<MapiHandOff>(std::move(context));
     case MailProgram::NewOutlook:
         return std::make_unique<NewOutlookHandOff>(std::move(context));
+    case MailProgram::Webmail:
+        return std::make_unique<WebmailHandOff>(std::move(context));
     case MailProgram::TheBat:
         break;
     }

@@ -45,6 +45,11 @@ public:
     virtual ArchiveDeletion Deletion() const { return ArchiveDeletion::AfterPause; }
     // Whether "Autom. beenden" may end Pakto right after a hand-off.
     virtual bool MayEndAfterHandOff() const { return true; }
+    // After a hand-off, for the status line behind the time: what the user does next; empty when the
+    // program takes it from there.
+    virtual std::string NextStep() const { return {}; }
+    // The tooltip's line under the name of the archive offered for dragging.
+    virtual std::string DragHint() const;
 };
 
 // The hand-off for the program "Mailprogramm" names.

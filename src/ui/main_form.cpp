@@ -119,6 +119,8 @@ void TfrmMain::WMEndSession(bool sessionEnds) {
     // message file for the new Outlook.
     if (state_.Doing() == Activity::Packing) c_.ZipMaster.Abandon();
     s_.messageFiles.Abandon();
+    // The browser ends with the session: what it was to read, "Löschen" takes now.
+    DeleteArchivesLeftUntilTheEnd();
 }
 
 bool TfrmMain::WMClose() {

@@ -120,6 +120,9 @@ private:
     void LeaveAlwaysOnTop();
     // "Löschen": the archive the last job wrote, if it is still that file.
     void DeleteWrittenArchive();
+    // "Löschen" for the archives a mail program reads only when the user attaches them: at the end of
+    // the run, each if it is still the file handed off.
+    void DeleteArchivesLeftUntilTheEnd();
     // Whether `archive`, as the field names it, is the archive the last job wrote, as it wrote it;
     // a box says why not.
     bool IsTheWrittenArchive(const std::string& archive);
@@ -147,6 +150,12 @@ private:
     NotifyIconRecord trayIconData_;
     IModalWindow* frmAbout_ = nullptr;
     std::deque<StartRequest> startRequests_;
+    struct WrittenArchive {
+        std::string path;
+        FileIdentity identity;
+        bool operator==(const WrittenArchive&) const = default;
+    };
+    std::vector<WrittenArchive> leftUntilTheEnd_;
 };
 
 }  // namespace pakto

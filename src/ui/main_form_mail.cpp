@@ -1,4 +1,7 @@
 // The main window's part in the hand-off to the mail client: the account list and "Neue Mail".
+#include <algorithm>
+#include <utility>
+
 #include "common/ascii.h"
 #include "common/messages.h"
 #include "common/scope_exit.h"
@@ -68,7 +71,23 @@ void TfrmMain::RunHandOff(const std::string& archive, const std::function<bool()
     if (handOver()) FinishHandOff();
 }
 
+void TfrmMain::DeleteArchivesLeftUntilTheEnd() {
+    const auto archives = std::exchange(leftUntilTheEnd_, {});
+    if (!c_.cbx_DeleteArchive.IsChecked()) return;
+    for (const auto& [path, identity] : archives) {
+        // only the very file handed off: the path may hold another one by now
+        if (s_.files.IdentityOf(path) == identity) s_.files.RemoveFile(path);
+    }
+}
+
 void TfrmMain::FinishHandOff() {
+    if (const std::string next = mailProgram_->NextStep(); !next.empty()) c_.lbl_Status.SetText(TimeStamp() + next);
+    // The program reads the archive whenever the user attaches it: "Löschen" waits for Pakto's end.
+    if (mailProgram_->Deletion() == ArchiveDeletion::WhenPaktoEnds && state_.Written()) {
+        const WrittenArchive archive{state_.WrittenPath(), *state_.Written()};
+        if (std::find(leftUntilTheEnd_.begin(), leftUntilTheEnd_.end(), archive) == leftUntilTheEnd_.end())
+            leftUntilTheEnd_.push_back(archive);
+    }
     // An ending session closes the mail program too, maybe before it read the archive: it stays.
     if (c_.cbx_DeleteArchive.IsChecked() && !state_.SessionEnding() &&
         mailProgram_->Deletion() == ArchiveDeletion::AfterPause) {
