@@ -2,6 +2,7 @@
 // The standard controls the forms hold. In the real build each object wraps its window, and the
 // window is the only copy of the state; the native tests use in-memory fakes.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/secret.h"
@@ -69,6 +70,21 @@ public:
     virtual void Select(int index) = 0;
     // The selected entry's text; empty when nothing is selected.
     virtual std::string Text() const = 0;
+};
+
+// A file to drag into other programs (a browser's page, a chat): the file's icon, from which the user
+// drags the file as from a folder window, copied and never moved. Hidden while nothing is offered;
+// disabled, it shows the file but nothing can be dragged from it. Paths are UTF-8.
+class IFileHandle : public IControl {
+public:
+    // Shows the handle with the file's icon, and a tooltip naming the file over the hint.
+    virtual void Offer(const std::string& path) = 0;
+    // Hides the handle: nothing more can be dragged from it.
+    virtual void Withdraw() = 0;
+    // The file offered now; nothing while hidden.
+    virtual std::optional<std::string> Offered() const = 0;
+    // A line for the tooltip below the file's name (what happens to the file later, say); empty: none.
+    virtual void SetHint(const std::string& hint) = 0;
 };
 
 class ILabel {

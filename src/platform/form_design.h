@@ -8,7 +8,8 @@
 
 namespace pakto {
 
-enum class ControlKind { ListBox, Button, CheckBox, Edit, PasswordEdit, DropDownList, Label, Panel, Bevel };
+// A FileHandle is created hidden: it shows once a file is offered.
+enum class ControlKind { ListBox, Button, CheckBox, Edit, PasswordEdit, DropDownList, Label, Panel, Bevel, FileHandle };
 
 enum class TextAlign { Left, Centre };
 

@@ -47,6 +47,7 @@ public:
     As<ICheckBox>& cbx_Passwort = Take<ICheckBox>(kIdCbxPasswort);
     As<IPasswordEdit>& edt_Passwort = Take<IPasswordEdit>(kIdEdtPasswort);
     As<ICheckBox>& cbx_DynArcName = Take<ICheckBox>(kIdCbxDynArcName);
+    As<IFileHandle>& img_Archive = Take<IFileHandle>(kIdImgArchive);
 };
 
 template <class Interface>

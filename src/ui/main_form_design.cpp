@@ -29,6 +29,9 @@ constexpr std::array kControls{
     ControlDesign{"edt_Passwort", kIdEdtPasswort, K::PasswordEdit, kIdPanel, {72, 52, 173, 21}, "", false, 4, false,
                   TextAlign::Left, BevelLine::None, false, 0, false, Colour::ButtonFace},
     ControlDesign{"cbx_DynArcName", kIdCbxDynArcName, K::CheckBox, kIdPanel, {4, 92, 141, 17}, "Dynamischer Archivname", true, 7},
+    // the written archive, to drag into other programs: free space at the panel's corner, right-aligned
+    // with the fields above
+    ControlDesign{"img_Archive", kIdImgArchive, K::FileHandle, kIdPanel, {229, 95, 16, 16}, ""},
 };
 
 constexpr std::array kFieldLabels{FieldLabel{kIdLabel1, kIdEdtArchive}, FieldLabel{kIdLabel2, kIdCmbAccounts}};

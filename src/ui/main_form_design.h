@@ -25,6 +25,7 @@ enum MainControlId : int {
     kIdCbxPasswort,
     kIdEdtPasswort,
     kIdCbxDynArcName,
+    kIdImgArchive,
 };
 
 const FormDesign& MainFormDesign();

@@ -21,7 +21,7 @@ VERSION = (WIN_BUILD / "project_version.txt").read_text(encoding="utf-8").strip(
 CONTROL_NAMES = [
     "ListBox", "btn_Close", "btn_Mail", "btn_Archive", "btn_Delete", "btn_Clear", "Panel", "cbx_AutoClose",
     "cmb_Accounts", "Label2", "Label1", "edt_Archive", "cbx_DeleteArchive", "Label3", "lbl_Status",
-    "cbx_AlwaysVisible", "btn_About", "cbx_Passwort", "edt_Passwort", "cbx_DynArcName",
+    "cbx_AlwaysVisible", "btn_About", "cbx_Passwort", "edt_Passwort", "cbx_DynArcName", "img_Archive",
 ]
 ID = {name: 1001 + index for index, name in enumerate(CONTROL_NAMES)}
 

@@ -115,6 +115,26 @@ private:
     int selected_ = kNoSelection;
 };
 
+class FakeFileHandle : public FakeControlBase<IFileHandle> {
+public:
+    explicit FakeFileHandle(Journal* journal = nullptr) : journal_(journal) {}
+    void Offer(const std::string& path) override {
+        offered_ = path;
+        if (journal_) journal_->push_back("Offer " + path);
+    }
+    void Withdraw() override {
+        offered_.reset();
+        if (journal_) journal_->push_back("Withdraw");
+    }
+    std::optional<std::string> Offered() const override { return offered_; }
+    void SetHint(const std::string& hint) override { this->hint = hint; }
+    std::string hint;
+
+private:
+    Journal* journal_;
+    std::optional<std::string> offered_;
+};
+
 class FakeLabel : public ILabel {
 public:
     std::string Text() const override { return text_; }
@@ -134,6 +154,7 @@ template <> struct FakeOf<IDropDownList> { using type = FakeDropDownList; };
 template <> struct FakeOf<IEdit> { using type = FakeEdit; };
 template <> struct FakeOf<IPasswordEdit> { using type = FakePasswordEdit; };
 template <> struct FakeOf<ILabel> { using type = FakeLabel; };
+template <> struct FakeOf<IFileHandle> { using type = FakeFileHandle; };
 template <class Interface>
 using AsFake = typename FakeOf<Interface>::type;
 
@@ -176,6 +197,9 @@ public:
                 break;
             case ControlKind::Label:
                 labels_[control.id] = std::make_unique<FakeLabel>();
+                break;
+            case ControlKind::FileHandle:
+                controls_[control.id] = std::make_unique<FakeFileHandle>(&journal);
                 break;
             case ControlKind::Bevel:
                 break;

@@ -31,7 +31,8 @@ TEST(MainFormDesign, ControlsFitTheirParentsAndTabOrdersAreComplete) {
         EXPECT_LE(control.bounds.top + control.bounds.height, height) << control.name;
         if (control.tabOrder >= 0) tabOrders[control.parentId].push_back(control.tabOrder);
     }
-    EXPECT_EQ(form.controls.size(), 20u);  // the 21 components less the non-visual zip engine
+    // the 21 components less the non-visual zip engine, and the archive's handle
+    EXPECT_EQ(form.controls.size(), 21u);
     for (auto& [parent, orders] : tabOrders) {
         std::sort(orders.begin(), orders.end());
         for (int i = 0; i < static_cast<int>(orders.size()); ++i) EXPECT_EQ(orders[i], i) << "parent " << parent;

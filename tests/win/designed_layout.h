@@ -77,6 +77,8 @@ inline const LaidOutControl kMainLayout[] = {
      {{144, 76, 89, 17}, {180, 95, 111, 21}, {216, 114, 134, 26}, {288, 152, 178, 34}}, "Immer sichtbar", true},
     {kIdCbxDynArcName, "cbx_DynArcName", ControlKind::CheckBox, kIdPanel,
      {{4, 92, 141, 17}, {5, 115, 176, 21}, {6, 138, 212, 26}, {8, 184, 282, 34}}, "Dynamischer Archivname", true},
+    {kIdImgArchive, "img_Archive", ControlKind::FileHandle, kIdPanel,
+     {{229, 95, 16, 16}, {286, 119, 20, 20}, {344, 143, 24, 24}, {458, 190, 32, 32}}, "", true},
 };
 
 inline constexpr ClientSize kAboutClient[] = {{210, 228}, {263, 285}, {315, 342}, {420, 456}};

@@ -17,7 +17,10 @@
 
 #include "common/messages.h"
 #include "common/system_error_text.h"
+#include "main_window_fixture.h"
 #include "platform/win32/application.h"
+#include "platform/win32/com.h"
+#include "platform/win32/controls.h"
 #include "platform/win32/file_data_object.h"
 #include "platform/win32/file_handover.h"
 #include "platform/win32/handles.h"
@@ -232,6 +235,133 @@ TEST(ShowInFolderTest, ReportsSuccessForAFileAndTheSystemsReasonForNone) {
     for (int i = 0; i < 100 && folderWindow(); ++i) std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(folderWindow());
     EXPECT_EQ(handover.ShowInFolder(temp.Utf8(L"fehlt.zip")), SystemErrorText(ERROR_FILE_NOT_FOUND));
+}
+
+class FileHandleTest : public testing::Test, protected wintest::MainWindowFixture {};
+
+// Hidden until a file is offered; its tooltip names the file above the hint; a screen reader reads its
+// name; withdrawn, it hides again.
+TEST_F(FileHandleTest, ShowsWhileAFileIsOfferedWithItsNameAndHint) {
+    Create();
+    ShowWindow(window->Window(), SW_SHOWNORMAL);
+    HWND handleWindow = Control(kIdImgArchive);
+    win32::FileHandle handle{handleWindow};
+    EXPECT_FALSE(IsWindowVisible(handleWindow));
+    EXPECT_EQ(handle.Offered(), std::nullopt);
+
+    const std::string path = temp.Utf8(L"Pr\u00fcfung.zip");
+    handle.SetHint("Wird beim Beenden gel\xC3\xB6scht.");
+    handle.Offer(path);
+    EXPECT_TRUE(IsWindowVisible(handleWindow));
+    EXPECT_EQ(handle.Offered(), path);
+    EXPECT_EQ(handle.TooltipText(), path + "\nWird beim Beenden gel\xC3\xB6scht.");
+    EXPECT_EQ(win32::ControlText(handleWindow), "Pr\xC3\xBC" "fung.zip");
+    handle.SetHint("");
+    EXPECT_EQ(handle.TooltipText(), path);
+
+    handle.Withdraw();
+    EXPECT_FALSE(IsWindowVisible(handleWindow));
+    EXPECT_EQ(handle.Offered(), std::nullopt);
+    EXPECT_EQ(handle.TooltipText(), "");
+}
+
+// A program that takes dropped files, as a browser's page does: it reads CF_HDROP at the drop.
+class FileDropTarget : public win32::RefCounted<IDropTarget> {
+public:
+    explicit FileDropTarget(std::optional<std::vector<std::wstring>>& dropped) : dropped_(dropped) {}
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+        *effect &= DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+        *effect &= DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
+        FORMATETC asked{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM medium{};
+        if (data->GetData(&asked, &medium) == S_OK) {
+            dropped_ = DroppedFiles(medium.hGlobal);
+            ReleaseStgMedium(&medium);
+        }
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+
+private:
+    std::optional<std::vector<std::wstring>>& dropped_;
+};
+
+void MoveMouse(POINT to, DWORD buttons = 0) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(to.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = MulDiv(to.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+    SendInput(1, &input, sizeof input);
+}
+
+POINT CentreOf(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// The user's mouse, put in the input queue: pressed on the handle and moved past the drag threshold, then,
+// once the drag runs, over to the target and released there.
+TEST_F(FileHandleTest, DraggedOntoAProgramItDropsTheFile) {
+    const win32::OleForThisThread ole;
+    ASSERT_TRUE(ole.Ready());
+    Create();
+    ShowWindow(window->Window(), SW_SHOWNORMAL);
+    SetWindowPos(window->Window(), HWND_TOPMOST, 20, 20, 0, 0, SWP_NOSIZE);
+    WNDCLASSW targetClass{};
+    targetClass.lpfnWndProc = DefWindowProcW;
+    targetClass.hInstance = GetModuleHandleW(nullptr);
+    targetClass.lpszClassName = L"PaktoTestDropTarget";
+    RegisterClassW(&targetClass);
+    const win32::UniqueWindow targetWindow{CreateWindowExW(WS_EX_TOPMOST, targetClass.lpszClassName, L"Ziel", WS_POPUP | WS_VISIBLE,
+                                                           600, 400, 200, 200, nullptr, nullptr,
+                                                           GetModuleHandleW(nullptr), nullptr)};
+    std::optional<std::vector<std::wstring>> dropped;
+    const auto target = win32::MakeComObject<FileDropTarget>(dropped);
+    ASSERT_EQ(RegisterDragDrop(targetWindow.get(), target.get()), S_OK);
+    const std::string path = temp.Utf8(L"Pr\u00fcfung.zip");
+    win32::FileHandle{Control(kIdImgArchive)}.Offer(path);
+    application.ProcessMessages();
+
+    const POINT handle = CentreOf(Control(kIdImgArchive));
+    SetCursorPos(handle.x, handle.y);
+    MoveMouse(handle, MOUSEEVENTF_LEFTDOWN);
+    MoveMouse({handle.x + 20, handle.y + 20});
+    static int step = 0;
+    static POINT drop{};
+    static TfrmMain* form = nullptr;
+    static bool heldDuringDrag = false;
+    step = 0;
+    drop = CentreOf(targetWindow.get());
+    form = &window->Form();
+    heldDuringDrag = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+        // a second start's request waits while the drag's loop runs
+        if (step == 0) heldDuringDrag = form->HandlerInProgress();
+        if (step < 3) MoveMouse({drop.x - 2 + step, drop.y});
+        if (step == 3) MoveMouse(drop, MOUSEEVENTF_LEFTUP);
+        ++step;
+    });
+    for (int i = 0; i < 100 && !dropped; ++i) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        application.ProcessMessages();
+    }
+    KillTimer(nullptr, timer);
+    RevokeDragDrop(targetWindow.get());
+    // where it moves no window's focus
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    ASSERT_TRUE(dropped) << "no drop arrived";
+    EXPECT_EQ(*dropped, std::vector<std::wstring>{Widen(path)});
+    EXPECT_TRUE(heldDuringDrag);
+    EXPECT_FALSE(window->Form().HandlerInProgress());
 }
 
 }  // namespace

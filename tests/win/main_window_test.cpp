@@ -55,6 +55,7 @@ ExpectedClass ClassFor(ControlKind kind) {
     case ControlKind::Label:
     case ControlKind::Bevel: return {L"Static", -1};
     case ControlKind::Panel: return {L"PaktoPanel", -1};
+    case ControlKind::FileHandle: return {L"PaktoFileHandle", -1};
     }
     return {L"", -1};
 }
@@ -85,7 +86,7 @@ TEST_F(MainWindowTest, ControlsHaveTheirDesignedKindPlaceTextAndState) {
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&controls));
-    EXPECT_EQ(controls, 20);  // the 21 components less the zip engine, and nothing else
+    EXPECT_EQ(controls, 21);  // the 21 components less the zip engine, the archive's handle, and nothing else
     for (const auto& design : wintest::kMainLayout) {
         SCOPED_TRACE(design.name);
         HWND control = Control(design.id);
@@ -94,6 +95,8 @@ TEST_F(MainWindowTest, ControlsHaveTheirDesignedKindPlaceTextAndState) {
         const ExpectedClass expected = ClassFor(design.kind);
         EXPECT_EQ(ClassOf(control), expected.className);
         const LONG style = GetWindowLongW(control, GWL_STYLE);
+        // the archive's handle shows only once there is an archive
+        EXPECT_EQ((style & WS_VISIBLE) != 0, design.kind != ControlKind::FileHandle);
         if (expected.buttonType >= 0) {
             EXPECT_EQ(style & BS_TYPEMASK, expected.buttonType);
         }

@@ -89,6 +89,24 @@ public:
     std::string Text() const override;
 };
 
+// The window class of a file handle, registered with the design classes.
+inline constexpr wchar_t kFileHandleClass[] = L"PaktoFileHandle";
+void RegisterFileHandleClass();
+// What a file handle tells its parent by WM_COMMAND around a drag, which runs a modal loop of its own.
+enum FileHandleNotification : WORD { kFileHandleDragStarted = 1, kFileHandleDragEnded = 2 };
+
+// The window holds the file, its icons and its tooltip; the drag starts from its window procedure.
+class FileHandle : public WindowControl<IFileHandle> {
+public:
+    using WindowControl::WindowControl;
+    void Offer(const std::string& path) override;
+    void Withdraw() override;
+    std::optional<std::string> Offered() const override;
+    void SetHint(const std::string& hint) override;
+    // What the tooltip shows, as its window holds it.
+    std::string TooltipText() const;
+};
+
 class Label : public ILabel {
 public:
     explicit Label(HWND window) : window_(window) {}

@@ -133,6 +133,8 @@ WindowKind KindOf(const ControlDesign& control) {
         return {kPanelClass, 0, WS_EX_CONTROLPARENT};
     case ControlKind::Bevel:
         return {kBevelClass, 0, 0};
+    case ControlKind::FileHandle:
+        return {kFileHandleClass, 0, 0};
     }
     return {L"STATIC", 0, 0};
 }
@@ -173,6 +175,7 @@ void RegisterDesignClasses() {
     bevel.lpfnWndProc = BevelProc;
     bevel.lpszClassName = kBevelClass;
     RegisterClassExW(&bevel);
+    RegisterFileHandleClass();
 }
 
 void RegisterFormClass(const wchar_t* className, WNDPROC procedure, bool withApplicationIcon) {
@@ -202,7 +205,9 @@ DesignedControls::DesignedControls(const FormDesign& design, HWND form) : design
     for (const ControlDesign* control : InCreationOrder(design)) {
         const WindowKind kind = KindOf(*control);
         const HWND parent = control->parentId ? windows_.at(control->parentId) : form;
-        DWORD style = WS_CHILD | WS_VISIBLE | kind.style | (control->enabled ? 0 : WS_DISABLED);
+        // a file handle shows once a file is offered
+        const bool visible = control->kind != ControlKind::FileHandle;
+        DWORD style = WS_CHILD | (visible ? WS_VISIBLE : 0) | kind.style | (control->enabled ? 0 : WS_DISABLED);
         HWND window = CreateWindowExW(kind.exStyle, kind.className, Widen(control->text).c_str(), style, 0, 0, 0, 0,
                                       parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(control->id)),
                                       GetModuleHandleW(nullptr), nullptr);
@@ -288,6 +293,9 @@ ControlsById::ControlsById(const FormDesign& design, const DesignedControls& win
             break;
         case ControlKind::Label:
             labels_[control.id] = std::make_unique<win32::Label>(window);
+            break;
+        case ControlKind::FileHandle:
+            controls_[control.id] = std::make_unique<FileHandle>(window);
             break;
         case ControlKind::Bevel:
             break;

@@ -168,6 +168,13 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 void MainWindow::OnCommand(int id, int code) {
+    // A drag from the archive's handle runs a modal loop, as moving the window does: a request waits
+    // for its end.
+    if (id == kIdImgArchive) {
+        if (code == kFileHandleDragStarted) form_->HandlerStarted();
+        if (code == kFileHandleDragEnded) AfterHandler(form_->HandlerEnded());
+        return;
+    }
     if (code != BN_CLICKED) return;
     switch (id) {
     case kIdBtnClose:

@@ -1,4 +1,4 @@
-// What both stand-ins need: their settings from the environment, and their log lines as JSON.
+// What the stand-ins need: their settings from the environment, and their log lines as JSON.
 #pragma once
 
 #include <windows.h>
