@@ -86,6 +86,7 @@ bool TfrmMain::ArchiveJob() {
     if (state_.SessionEnding()) return false;
 
     state_.JobStarted();
+    c_.img_Archive.Withdraw();
     c_.edt_Archive.SetText(archive);
     c_.lbl_Status.SetText(TimeStamp() + kStatusArchiveBeingCreated);
     try {
@@ -95,7 +96,12 @@ bool TfrmMain::ArchiveJob() {
         throw;
     }
     // Known by what it is, not by its name: a file put at that path later is never deleted for it.
-    if (written) state_.JobWrote(archive, s_.files.IdentityOf(archive));
+    if (written) {
+        state_.JobWrote(archive, s_.files.IdentityOf(archive));
+        // to drag into any program, whatever the mail program
+        c_.img_Archive.SetHint(mailProgram_->DragHint());
+        c_.img_Archive.Offer(archive);
+    }
     c_.lbl_Status.SetText(TimeStamp() + (written ? kStatusArchiveCreated : kStatusArchiveNotCreated));
     return written;
 }

@@ -120,6 +120,7 @@ void TfrmMain::DeleteWrittenArchive() {
     // A file another program holds open may stay; then it can still be handed off.
     if (s_.files.FileExists(archive)) return;
     state_.WrittenArchiveDeleted();
+    c_.img_Archive.Withdraw();
     c_.lbl_Status.SetText(TimeStamp() + kStatusArchiveDeleted);
 }
 

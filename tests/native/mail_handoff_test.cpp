@@ -98,7 +98,8 @@ TEST_F(HandOffTest, EditorFoundAtTheThirdAttemptThenArchiveDeletedAndPaktoClosed
                                 "ProcessMessages"},
                                Attempts(3),
                                {"BringToFront"},
-                               Pauses()}));
+                               Pauses(),
+                               {"Withdraw"}}));  // the deleted archive is no longer offered for dragging
     ASSERT_EQ(launcher.launches.size(), 1u);
     EXPECT_EQ(launcher.launches[0].file, "\"C:\\Programme\\The Bat!\\thebat.exe\"");
     EXPECT_EQ(launcher.launches[0].parameters, " /NOLOGO /MAILUSER=\"Work\";FILE=\"C:\\Temp\\files.zip\";EDIT");
@@ -120,7 +121,8 @@ TEST_F(HandOffTest, NoEditorWindowIsReportedAndTheStepsAfterStillRun) {
                                 "ProcessMessages"},
                                Attempts(10),
                                {"Information"},
-                               Pauses()}));
+                               Pauses(),
+                               {"Withdraw"}}));  // the deleted archive is no longer offered for dragging
     EXPECT_EQ(dialogs.information, Texts{"Starten des Editors war nicht möglich."});
     EXPECT_EQ(files.deleted, Texts{kArchive});
     EXPECT_EQ(window.closeRequests, 1);
@@ -157,7 +159,8 @@ TEST_F(HandOffTest, WithoutEditorTitleTheEditorIsANewWindowOfTheMailClient) {
                                 "ProcessMessages"},
                                attempts,
                                {"BringToFront"},
-                               Pauses()}));
+                               Pauses(),
+                               {"Withdraw"}}));  // the deleted archive is no longer offered for dragging
     EXPECT_EQ(windowFinder.broughtToFront, std::vector<WindowId>{0x30});
     EXPECT_EQ(files.deleted, Texts{kArchive});
     EXPECT_TRUE(dialogs.information.empty());

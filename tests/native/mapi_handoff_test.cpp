@@ -138,6 +138,7 @@ TEST_F(MapiHandOffTest, HandsTheArchiveToTheMailProgramInTheBusyStateWithoutEdit
     Texts expected{"MapiPrepare C:\\Temp\\files.zip", "Read Mailgrenze", "SetTopmost off", "AcceptDroppedFiles",
                    "TrayDelete", "TrayAdd", "ProcessMessages", "MapiSendMail"};
     for (int i = 0; i < 5; ++i) expected.insert(expected.end(), {"Wait 400", "ProcessMessages"});
+    expected.push_back("Withdraw");  // the deleted archive is no longer offered for dragging
     EXPECT_EQ(journal, expected);
     EXPECT_EQ(files.deleted, Texts{kArchive});
     EXPECT_EQ(window.closeRequests, 1);

@@ -169,5 +169,40 @@ TEST(WebmailHandOffTest, TheUnattendedRunHandsOffAndAutoCloseLeavesPaktoOpen) {
     EXPECT_EQ(f.window.closeRequests, 0);
 }
 
+// The archive waits to be dragged into any program after every job that wrote it, in every mode,
+// and goes with it.
+TEST(ArchiveHandleTest, TheWrittenArchiveIsOfferedForDraggingUntilItIsGone) {
+    for (const char* program : {"TheBat", "MAPI", "NeuesOutlook", "Webmail"}) {
+        SCOPED_TRACE(program);
+        const bool webmail = std::string(program) == "Webmail";
+        fakes::MainFormFixture f;
+        f.SetSetting("Mailprogramm", program);
+        test::PrepareHandOffWindow(f);
+        EXPECT_FALSE(f.img_Archive.Offered());
+        f.form.btn_ArchiveClick();
+        EXPECT_EQ(f.img_Archive.Offered(), kArchive);
+        EXPECT_EQ(f.img_Archive.hint, webmail ? kWebmailDragHint : kDragHint);
+        // a job that stops at a check leaves the last archive as it was
+        f.form.btn_ClearClick();
+        f.form.btn_ArchiveClick();
+        EXPECT_EQ(f.img_Archive.Offered(), kArchive);
+        // a job that fails takes it: it deleted the file before it failed
+        f.ListBox.Add(test::kListed);
+        f.ZipMaster.outcome = {false, "Datenträger voll"};
+        f.form.btn_ArchiveClick();
+        EXPECT_FALSE(f.img_Archive.Offered());
+    }
+}
+
+TEST(ArchiveHandleTest, AnArchiveDeletedByLoeschenIsNoLongerOffered) {
+    fakes::MainFormFixture f;
+    test::PrepareHandOffWindow(f);
+    f.cbx_DeleteArchive.SetChecked(true);
+    f.form.btn_ArchiveClick();
+    f.form.btn_MailClick();
+    ASSERT_EQ(f.files.deleted, Texts{kArchive});
+    EXPECT_FALSE(f.img_Archive.Offered());
+}
+
 }  // namespace
 }  // namespace pakto
