@@ -217,7 +217,7 @@ class ReleaseTest(unittest.TestCase):
         settings.optionxform = str
         settings.read_string(example)
         # a warning before a mail too big for the common providers; every other key as if missing
-        self.assertEqual(dict(settings["Optionen"]), {"Mailgrenze": "20"})
+        self.assertEqual(dict(settings["Optionen"]), {"Mailgrenze": "17"})
 
 
 class SignedReleaseTest(unittest.TestCase):
