@@ -8,6 +8,7 @@
 #include "platform/web_address.h"
 #include "platform/win32/application.h"
 #include "platform/win32/com.h"
+#include "platform/win32/desktop.h"
 #include "platform/win32/file_data_object.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/text.h"
@@ -76,18 +77,8 @@ std::optional<std::string> FileHandover::OpenInBrowser(const std::string& addres
     // Whatever reaches the shell is started by what it is associated with: a path would run a program.
     if (!IsWebAddress(address)) return std::string{kNotAWebAddress};
     const ComForThisThread com;
-    const std::wstring wide = Widen(address);
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
-    // no box of the shell's: the caller shows the reason in its own; and the start is done when this
-    // returns, whichever thread calls
-    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
-    info.hwnd = application_.MainWindow();
-    info.lpVerb = L"open";
-    info.lpFile = wide.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    if (ShellExecuteExW(&info)) return std::nullopt;
-    return SystemErrorText(GetLastError());
+    // the address as the file, as a link click opens it: the shell starts the scheme's program
+    return ProgramLauncher{application_}.LaunchReportingFailure(address, {});
 }
 
 }  // namespace pakto::win32
