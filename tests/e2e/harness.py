@@ -198,8 +198,18 @@ class Pakto:
     def pack(self, timeout=15):
         """Clicks "Archiv erst." once the main window is shown; whether the job then enabled "Neue Mail"."""
         self.main_window()
+        status = self.run_job(timeout)
+        return bool(status) and status.endswith(" - Archiv erstellt") and self.control("btn_Mail")["enabled"]
+
+    def run_job(self, timeout=30):
+        """Clicks "Archiv erst." and waits until this job has ended; its status line, or None when it
+        did not end in time. The line shows the last job's end until this job has checked its files
+        (and on, when it stops at a check), so it is cleared first: the last job's end must not pass
+        for this one's."""
+        self.set_text("lbl_Status", "")
         self.click("btn_Archive")
-        return wait_until(lambda: self.control("btn_Mail")["enabled"], timeout=timeout)
+        return wait_until(lambda: (status := self.text("lbl_Status")).endswith("erstellt") and
+                          self.control("btn_Archive")["enabled"] and status, timeout=timeout)
 
     def click(self, name):
         return self.driver.call("click", self.hwnd, ID[name])
