@@ -624,6 +624,13 @@ def soak():
                f"{'' if counted else ' (Wine reports 0)'}, private memory {start.get('private', 0) / 2**20:.1f}->"
                f"{end.get('private', 0) / 2**20:.1f} MiB (bound +{bound / 2**20:.1f}): "
                f"{'LEAK' if leak else 'no leak'}")
+        slowest = figures.get("slowest", {})
+        if slowest:
+            did += "; slowest: " + ", ".join(f"{step} {t['seconds']:.1f} s (job {t['job']})"
+                                             for step, t in slowest.items())
+        steps = figures.get("failed_steps", [])
+        if steps:
+            did += "; " + "; ".join(steps[:3]) + (f" (and {figures['failures'] - 3} more)" if figures["failures"] > 3 else "")
         add_row(what, figures["jobs"], did, lost, how, failed=incomplete or leak or bool(left))
     finally:
         shutil.rmtree(folder, ignore_errors=True)

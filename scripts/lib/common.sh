@@ -41,17 +41,23 @@ pakto_build_all() {
     pakto_build_preset win64
 }
 
+pakto_has_german_locale() { locale -a | grep -qix 'de_DE.utf8'; }
+
 # Wine in German, as the users see it: under de_DE.UTF-8 (generated when missing) dates read
 # 16.12.2026 15:23:56.
 pakto_german_locale() {
-    if ! locale -a | grep -qix 'de_DE.utf8'; then
+    if ! pakto_has_german_locale; then
         pakto_log "Generating the locale de_DE.UTF-8"
         local sudo=""
         [[ $(id -u) -ne 0 ]] && sudo="sudo"
         $sudo sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
         $sudo locale-gen >/dev/null
+        pakto_has_german_locale || pakto_log "The locale de_DE.UTF-8 could not be generated: Wine shows English dates"
     fi
-    export LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8
+    # Only the programs started from here need the locale, and they find it. This shell does not: glibc
+    # reads its locale archive once per process, and this one did (or found none) when it started, so
+    # right after the generation it cannot take the new locale itself and would warn that it cannot.
+    export LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 2>/dev/null
 }
 
 # The libFuzzer targets (clang, with sanitizers) in build/fuzz.

@@ -25,6 +25,9 @@ CONTROL_NAMES = [
 ]
 ID = {name: 1001 + index for index, name in enumerate(CONTROL_NAMES)}
 
+# Pakto's single-instance mutex: a start that finds it hands its files to the Pakto holding it and ends.
+INSTANCE_MUTEX = "csjt1X53q6cj"
+
 WM_CLOSE = 0x0010
 WM_SYSCOMMAND = 0x0112
 SC_CLOSE = 0xF060
@@ -98,6 +101,25 @@ class Driver:
         self.call("press", box["hwnd"], IDOK)
 
 
+class EarlierPaktoRunning(AssertionError):
+    """A Pakto that the test did not start is still there: a start now would hand over to it and end."""
+
+
+def paktos(driver):
+    """Every Pakto in the prefix: processes, main windows, and its mutex if held by another than the
+    driver; None when there is none."""
+    found = driver.call("paktos", INSTANCE_MUTEX)
+    return found if found["processes"] or found["windows"] or found["mutex"] else None
+
+
+def describe_paktos(found):
+    parts = [f"pid {p['pid']} {p['path'] or '(path unknown)'}" for p in found["processes"]]
+    parts += [f"window {w['hwnd']} of pid {w['pid']}" for w in found["windows"]]
+    if found["mutex"] and not found["processes"]:
+        parts.append(f"its mutex {INSTANCE_MUTEX}")
+    return ", ".join(parts)
+
+
 def wait_until(condition, timeout=10.0, interval=0.1):
     deadline = time.monotonic() + timeout
     while True:
@@ -108,11 +130,13 @@ def wait_until(condition, timeout=10.0, interval=0.1):
 
 
 class Pakto:
-    """One copy of Pakto.exe in a directory of its own."""
+    """One copy of Pakto.exe in a directory of its own, inside the directory of the test that runs it
+    (home, by default the parent): a Pakto whose program lies outside it belongs to another test."""
 
-    def __init__(self, driver, directory, settings=None):
+    def __init__(self, driver, directory, settings=None, home=None):
         self.driver = driver
         self.directory = pathlib.Path(directory)
+        self.home = pathlib.Path(home) if home else self.directory.parent
         self.directory.mkdir(parents=True, exist_ok=True)
         self.exe = self.directory / "Pakto.exe"
         shutil.copy2(WIN_BUILD / "Pakto.exe", self.exe)
@@ -126,23 +150,46 @@ class Pakto:
         (self.directory / "Pakto.ini").write_bytes(("\r\n".join(lines) + "\r\n").encode("cp1252"))
 
     def start(self, *arguments, env=None):
+        self.refuse_beside_another_test()
         self.process = subprocess.Popen([WINE, str(self.exe), *arguments], cwd=self.directory,
                                         env={**os.environ, **(env or {})},
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return self
 
+    def refuse_beside_another_test(self):
+        """Fails, naming it, when a Pakto of an earlier test (one whose program lies outside this
+        test's directory) is still there: this start would hand its files over to it and end, and
+        the test would fail later and elsewhere, as if this Pakto's window never appeared."""
+        found = paktos(self.driver)
+        if not found:
+            return
+        home = windows_path(self.home).lower() + "\\"
+        ours = {p["pid"] for p in found["processes"] if p["path"].lower().startswith(home)}
+        others = {"processes": [p for p in found["processes"] if p["pid"] not in ours],
+                  "windows": [w for w in found["windows"] if w["pid"] not in ours],
+                  "mutex": found["mutex"] and not ours}
+        if others["processes"] or others["windows"] or others["mutex"]:
+            raise EarlierPaktoRunning(f"a Pakto of an earlier test is still running ({describe_paktos(others)}); "
+                                      "this start would hand over to it and end")
+
     def main_window(self, timeout=20.0, shown=True):
         """The main window once it is shown, or with shown=False once it exists (it is created hidden
         and shown when its start-up steps are done)."""
-        # Tests run one Pakto at a time, so its window is the only one of its class.
+        # A window of its own process: another Pakto's may be there too, while this one hands over to it.
+        exe = windows_path(self.exe).lower()
+
         def find():
-            hwnds = self.driver.windows_of_class("TfrmMain")
-            if not hwnds or self.process.poll() is not None:
+            if self.process.poll() is not None:
                 return None
-            return hwnds[0] if not shown or self.driver.window(hwnds[0])["visible"] else None
+            found = self.driver.call("paktos", INSTANCE_MUTEX)
+            mine = {p["pid"] for p in found["processes"] if p["path"].lower() == exe}
+            hwnds = [w["hwnd"] for w in found["windows"] if w["pid"] in mine]
+            return hwnds[0] if hwnds and (not shown or self.driver.window(hwnds[0])["visible"]) else None
         self.hwnd = wait_until(find, timeout)
         if not self.hwnd:
-            raise AssertionError("Pakto's main window did not appear")
+            ended = self.process.poll()
+            raise AssertionError("Pakto's main window did not appear" +
+                                 ("" if ended is None else f": Pakto ended with exit code {ended}"))
         return self.hwnd
 
     def control(self, name):
@@ -151,8 +198,18 @@ class Pakto:
     def pack(self, timeout=15):
         """Clicks "Archiv erst." once the main window is shown; whether the job then enabled "Neue Mail"."""
         self.main_window()
+        status = self.run_job(timeout)
+        return bool(status) and status.endswith(" - Archiv erstellt") and self.control("btn_Mail")["enabled"]
+
+    def run_job(self, timeout=30):
+        """Clicks "Archiv erst." and waits until this job has ended; its status line, or None when it
+        did not end in time. The line shows the last job's end until this job has checked its files
+        (and on, when it stops at a check), so it is cleared first: the last job's end must not pass
+        for this one's."""
+        self.set_text("lbl_Status", "")
         self.click("btn_Archive")
-        return wait_until(lambda: self.control("btn_Mail")["enabled"], timeout=timeout)
+        return wait_until(lambda: (status := self.text("lbl_Status")).endswith("erstellt") and
+                          self.control("btn_Archive")["enabled"] and status, timeout=timeout)
 
     def click(self, name):
         return self.driver.call("click", self.hwnd, ID[name])
@@ -197,11 +254,28 @@ class PaktoTestCase(unittest.TestCase):
         self.directory = pathlib.Path(tempfile.mkdtemp(prefix="pakto-e2e-"))
         self.started = []
         self.addCleanup(shutil.rmtree, self.directory, True)
+        self.addCleanup(self.end_every_pakto)
         self.addCleanup(self._stop_all)
 
     def _stop_all(self):
         for pakto in self.started:
             pakto.stop()
+
+    def end_every_pakto(self, timeout=15.0):
+        """The test ends only when no Pakto, no main window of one and no mutex of one is left, however
+        it was started: the next test's Pakto would hand over to it. One that is left is ended by force,
+        and the test fails, naming it."""
+        if wait_until(lambda: not paktos(self.driver), timeout=timeout):
+            return
+        found = paktos(self.driver)
+        if not found:
+            return
+        for process in found["processes"]:
+            self.driver.call("terminate", process["pid"])
+        gone = wait_until(lambda: not paktos(self.driver), timeout=10)
+        raise AssertionError(f"a Pakto was still running {timeout:.0f} s after the test had closed its own "
+                             f"({describe_paktos(found)}); "
+                             f"{'ended by force' if gone else 'not even ended by force'}")
 
     def registry(self, lines):
         """Applies lines of a .reg file."""

@@ -37,8 +37,7 @@ class ArchiveJobTest(PaktoTestCase):
         return pakto
 
     def run_job(self, pakto):
-        pakto.click("btn_Archive")
-        status = wait_until(lambda: (s := pakto.text("lbl_Status")).endswith("erstellt") and s, timeout=60)
+        status = pakto.run_job(timeout=60)
         self.assertTrue(status, "the job did not end")
         return status
 

@@ -318,8 +318,8 @@ class HandOffTest(RegistryTestCase):
         pakto.set_text("edt_Passwort", SECRET)
         salts = []
         for _ in range(2):
-            pakto.click("btn_Archive")
-            self.assertTrue(wait_until(lambda: pakto.text("lbl_Status").endswith("Archiv erstellt"), timeout=15))
+            status = pakto.run_job(timeout=15)
+            self.assertTrue(status and status.endswith(" - Archiv erstellt"), status)
             data = self.archive.read_bytes()
             salts.append(data[30 + data[26] + (data[27] << 8) + data[28] + (data[29] << 8):][:16])
         self.assertNotEqual(salts[0], salts[1], "salts must come fresh from the system's generator")

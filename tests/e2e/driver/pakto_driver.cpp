@@ -16,6 +16,7 @@
 
 #include <psapi.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include "platform/win32/handles.h"
 #include "platform/win32/text.h"
@@ -346,10 +347,45 @@ std::string DescribeLink(const std::wstring& path) {
            ",\"directory\":" + Json(Narrow(directory)) + "}";
 }
 
-// Files opened without sharing, as another program may hold them, until "release".
-std::map<std::string, pakto::win32::UniqueFile> heldFiles;
 // a named mutex owned by this process, as a Pakto that has not yet made its window owns its own
 pakto::win32::UniqueHandle ownedMutex;
+
+std::string ImagePath(DWORD processId) {
+    const pakto::win32::UniqueHandle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId)};
+    wchar_t path[MAX_PATH]{};
+    DWORD size = MAX_PATH;
+    if (!process || !QueryFullProcessImageNameW(process.get(), 0, path, &size)) return {};
+    return Narrow(path);
+}
+
+// Every Pakto there is, whoever started it: its processes with their programs' paths, its main
+// windows with their processes, and whether its instance mutex exists apart from this process's own.
+std::string DescribePaktos(const std::wstring& mutexName) {
+    std::string processes;
+    const pakto::UniqueFile snapshot{CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0)};
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (bool more = snapshot && Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
+        if (lstrcmpiW(entry.szExeFile, L"Pakto.exe") != 0) continue;
+        processes += (processes.empty() ? "" : ",") + std::string{"{\"pid\":"} +
+                     std::to_string(entry.th32ProcessID) + ",\"path\":" + Json(ImagePath(entry.th32ProcessID)) + "}";
+    }
+    std::string windows;
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, L"TfrmMain", nullptr)) != nullptr) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        windows += (windows.empty() ? "" : ",") + std::string{"{\"hwnd\":"} + Json(Handle(window)) +
+                   ",\"pid\":" + std::to_string(process) + "}";
+    }
+    const pakto::win32::UniqueHandle mutex{OpenMutexW(SYNCHRONIZE, FALSE, mutexName.c_str())};
+    return "{\"processes\":[" + processes + "],\"windows\":[" + windows + "],\"mutex\":" +
+           Json(mutex && !ownedMutex) + "}";
+}
+
+// Files opened without sharing, as another program may hold them, until "release".
+std::map<std::string, pakto::win32::UniqueFile> heldFiles;
 
 std::string Run(const std::vector<std::string>& a) {
     const std::string& command = a[0];
@@ -435,6 +471,11 @@ std::string Run(const std::vector<std::string>& a) {
                Json(static_cast<long long>(GetAwarenessFromDpiAwarenessContext(context))) + "}";
     }
     if (command == "resources") return DescribeResources(ToWindow(arg(1)));
+    if (command == "paktos") return DescribePaktos(Widen(arg(1)));
+    if (command == "terminate") {
+        const pakto::win32::UniqueHandle process{OpenProcess(PROCESS_TERMINATE, FALSE, std::stoul(arg(1)))};
+        return process && TerminateProcess(process.get(), 1) ? Ok() : "{\"ok\":false}";
+    }
     if (command == "clipboard") return "{\"text\":" + Json(ClipboardText()) + "}";
     if (command == "link") return DescribeLink(Widen(arg(1)));
     if (command == "foreground") return "{\"hwnd\":" + Json(Handle(GetForegroundWindow())) + "}";
