@@ -78,12 +78,14 @@ bool TfrmMain::ArchiveJob() {
     const bool dynamicName = c_.cbx_DynArcName.IsChecked() && files.size() == 1;
     if (dynamicName) archive = DirectoryPart(archive) + ApplyZipExtension(FileNamePart(files.front()));
     // The old archive is deleted before packing: it must never be one of the files to pack.
-    if (NamesAListedFile(archive, files)) {
+    const bool replacesListedFile = NamesAListedFile(archive, files);
+    // The session ended while the files were checked: nothing may be deleted or begun now, and nobody
+    // is left to read a box.
+    if (state_.SessionEnding()) return false;
+    if (replacesListedFile) {
         s_.dialogs.Information(kArchiveReplacesListedFile);
         return false;
     }
-    // The session ended while the files were checked: nothing may be deleted or begun now.
-    if (state_.SessionEnding()) return false;
 
     state_.JobStarted();
     c_.img_Archive.Withdraw();
