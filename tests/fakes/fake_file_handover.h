@@ -1,6 +1,7 @@
 #pragma once
 // The clipboard, the folder window and the browser in memory: each call is noted in the shared
 // journal and answered with the failure the test set, if any.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ public:
     explicit FakeFileHandover(Journal& journal) : journal_(journal) {}
     std::optional<std::string> CopyToClipboard(const std::string& path) override {
         journal_.push_back("CopyToClipboard " + path);
+        if (onCopyToClipboard) onCopyToClipboard(path);
         if (!clipboardFailure) clipboard = path;
         return clipboardFailure;
     }
@@ -37,6 +39,7 @@ public:
     std::vector<std::string> opened;  // addresses the browser opened
     // what each call answers
     std::optional<std::string> clipboardFailure, folderFailure, browserFailure;
+    std::function<void(const std::string& path)> onCopyToClipboard;
 
 private:
     Journal& journal_;

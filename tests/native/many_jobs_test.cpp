@@ -45,8 +45,9 @@ constexpr const char* kCustomers = "D:\\Kunden\\";
 constexpr const char* kOlderArchive = "D:\\Kunden\\mueller.zip";
 constexpr const char* kOlk = "C:\\Program Files\\WindowsApps\\olk.exe";
 
-enum class Program { TheBat, Mapi, NewOutlook };
-constexpr const char* kProgramTags[] = {"", " [MAPI]", " [neues Outlook]"};
+enum class Program { TheBat, Mapi, NewOutlook, Webmail };
+constexpr Program kPrograms[] = {Program::TheBat, Program::Mapi, Program::NewOutlook, Program::Webmail};
+constexpr const char* kProgramTags[] = {"", " [MAPI]", " [neues Outlook]", " [Webmail]"};
 
 // Where a logoff falls.
 enum class Phase {
@@ -66,7 +67,9 @@ constexpr const char* kPhaseNames[kPhases] = {
     "pause before Löschen", "MAPI call", "message written", "message complete"};
 
 std::vector<Phase> PhasesOf(Program program) {
-    std::vector<Phase> phases{Phase::Idle, Phase::Checking, Phase::Packing, Phase::Question, Phase::Pause};
+    std::vector<Phase> phases{Phase::Idle, Phase::Checking, Phase::Packing, Phase::Question};
+    // the browser reads the archive when the user attaches it: no pause, "Löschen" waits for the end
+    if (program != Program::Webmail) phases.push_back(Phase::Pause);
     if (program == Program::TheBat) phases.push_back(Phase::EditorWait);
     if (program == Program::Mapi) phases.push_back(Phase::MapiCall);
     if (program == Program::NewOutlook) {
@@ -186,6 +189,10 @@ public:
         f.registry.SetText(kNewOutlookAppPathKey, "", kOlk);
         if (program_ == Program::Mapi) f.SetSetting("Mailprogramm", "MAPI");
         if (program_ == Program::NewOutlook) f.SetSetting("Mailprogramm", "NeuesOutlook");
+        if (program_ == Program::Webmail) {
+            f.SetSetting("Mailprogramm", "Webmail");
+            f.SetSetting("Webmail", "https://mail.google.com/mail/?view=cm&fs=1");
+        }
         f.files.files = {kBatExe, kOlk, kExisting[0], kExisting[1], kExisting[2], kOlderArchive};
         f.files.directories = {kTemp, kFolder, kCustomers};
         f.messageFiles.archives[kOlderArchive] = "Müllers altes Archiv";
@@ -205,6 +212,7 @@ public:
         f.files.onRemove = [this](const std::string& path) { Removed(path); };
         f.launcher.onLaunch = [this] { Launched(); };
         f.mapi.onSendMail = [this] { MapiCalled(); };
+        f.fileHandover.onCopyToClipboard = [this](const std::string& path) { OnClipboard(path); };
         f.dialogs.onInformation = [this](const std::string& text) { BoxShown(text); };
         f.dialogs.onQuestion = [this](const std::string& text) { Asked(text); };
         f.waiter.onWait = [this] { Waited(); };
@@ -516,6 +524,10 @@ private:
 
     void EndRun() {
         Log("  the run ends");
+        // the window is destroyed: "Löschen" takes what it left for the browser
+        ending_ = true;
+        fixture_->form.FormDestroy();
+        ending_ = false;
         if (!sessionEnded_) {
             EXPECT_TRUE(waiting_.empty()) << "the run ended with requests taken and not handled";
         }
@@ -540,7 +552,9 @@ private:
         // the session ends when every program agreed, and sometimes when one did not
         const bool ends = !Chance(mayEnd ? 4 : 3);
         Log(std::string("  logoff (") + name + (ends ? ")" : ", cancelled)"));
+        ending_ = ends;
         f.form.WMEndSession(ends);
+        ending_ = false;
         if (!ends) {
             ++figures_.logoffsCancelled[static_cast<int>(phase)];
             return;
@@ -616,6 +630,7 @@ private:
     bool MailProgramTook() const {
         const auto& f = *fixture_;
         return program_ == Program::Mapi         ? MailProgramTookArchive(f.mapi.result)
+               : program_ == Program::Webmail    ? true
                : program_ == Program::NewOutlook ? !f.launcher.launchFailure.has_value()
                                                  : true;
     }
@@ -625,9 +640,18 @@ private:
         auto& f = *fixture_;
         SCOPED_TRACE(path);
         EXPECT_FALSE(sessionEnded_) << "a file deleted after the session ended";
-        if (turn_.job && !turn_.jobGiven) {
+        if (ending_) {
+            // only what a webmail hand-off left for the browser, and only with "Löschen"
+            EXPECT_EQ(program_, Program::Webmail) << "a file deleted as the run ends";
+            EXPECT_TRUE(f.cbx_DeleteArchive.IsChecked()) << "deleted at the end without Löschen";
+            const auto identity = f.files.IdentityOf(path);
+            EXPECT_TRUE(identity && std::find(leftForBrowser_.begin(), leftForBrowser_.end(), *identity) != leftForBrowser_.end())
+                << "deleted at the end a file no webmail hand-off left";
+            ++figures_.deletedByLoeschen;
+        } else if (turn_.job && !turn_.jobGiven) {
             turn_.clearedForJob = path;
         } else if (turn_.handOffs > 0 && turn_.due) {
+            EXPECT_NE(program_, Program::Webmail) << "deleted right after a webmail hand-off, before the browser read it";
             EXPECT_TRUE(f.cbx_DeleteArchive.IsChecked()) << "deleted without Löschen";
             EXPECT_TRUE(MailProgramTook()) << "deleted an archive no mail program took";
             EXPECT_EQ(f.files.IdentityOf(path), turn_.due->identity) << "Löschen deleted another file than the one handed off";
@@ -691,6 +715,14 @@ private:
         MaybeLogoff(Phase::MapiCall);
         // the mail program is closed with the session: its call fails, and a box would say so
         if (sessionEnded_) f.mapi.result = 2;
+    }
+
+    // Webmail: the archive goes onto the clipboard, then the folder and the page follow.
+    void OnClipboard(const std::string& path) {
+        auto& f = *fixture_;
+        const auto identity = f.files.IdentityOf(path);
+        HandedOver("Webmail with " + path, [&](const Archive& due) { return identity == due.identity; });
+        if (identity) leftForBrowser_.push_back(*identity);
     }
 
     void BoxShown(const std::string& text) {
@@ -777,7 +809,7 @@ private:
         }
         // "Löschen": the archive the mail program took, and only that
         if (turn_.handOffs > 0 && turn_.due && f.cbx_DeleteArchive.IsChecked() && MailProgramTook() && !sessionEnded_ &&
-            !turn_.replaced) {
+            !turn_.replaced && program_ != Program::Webmail) {
             EXPECT_TRUE(turn_.deleted) << "Löschen is ticked and the mail program took " << turn_.due->path << ", which stays";
         }
         if (turn_.deleted) {
@@ -807,6 +839,8 @@ private:
     Figures& figures_;
     const Program program_;
     const std::optional<Phase> target_;  // where this run's logoff is meant to fall
+    bool ending_ = false;                 // the run or the session ends now
+    std::vector<FileIdentity> leftForBrowser_;  // archives handed to a mail service in the browser
     std::unique_ptr<fakes::MainFormFixture> fixture_ = std::make_unique<fakes::MainFormFixture>();
     Limit limit_ = kLimits[0];
     // What the last job that got past its checks wrote, as the engine wrote it; nothing when it wrote
@@ -840,12 +874,12 @@ TEST_P(ManyJobsTest, ARandomWalkOfStepsKeepsEveryJobToItself) {
     // Each run has a phase its logoff is meant for, in turn over every mail program and the phases it
     // has; every fifth run none, so that some runs go on for long.
     std::vector<std::pair<Program, Phase>> targets;
-    for (const Program program : {Program::TheBat, Program::Mapi, Program::NewOutlook})
+    for (const Program program : kPrograms)
         for (const Phase phase : PhasesOf(program)) targets.emplace_back(program, phase);
     std::size_t runsStarted = 0, nextTarget = 0;
     const auto start = [&] {
         if (runsStarted++ % 5 == 4) {
-            const auto program = static_cast<Program>(std::uniform_int_distribution<int>(0, 2)(random));
+            const auto program = kPrograms[std::uniform_int_distribution<std::size_t>(0, std::size(kPrograms) - 1)(random)];
             return std::make_unique<Pakto>(random, log, figures, program, std::nullopt);
         }
         const auto [program, phase] = targets[nextTarget++ % targets.size()];
