@@ -472,6 +472,10 @@ std::string Run(const std::vector<std::string>& a) {
     if (command == "processes") return ProcessNames();
     if (command == "link") return DescribeLink(Widen(arg(1)));
     if (command == "foreground") return "{\"hwnd\":" + Json(Handle(GetForegroundWindow())) + "}";
+    if (command == "activate") {
+        // As a click on its title bar: to the front, its caption drawn active.
+        return "{\"ok\":" + Json(SetForegroundWindow(ToWindow(arg(1))) != FALSE) + "}";
+    }
     if (command == "untitled") {
         // A visible top-level window without a title, as Windows always has some; it belongs to the
         // driver, which destroys it on "destroy".
