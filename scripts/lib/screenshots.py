@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Takes the README's screenshots in a ready Wine prefix: the main window with files, the main window
-during a job, the About window, and the main window with "Mailprogramm=MAPI" and "NeuesOutlook".
+during a job, the About window, and the main window with "Mailprogramm=MAPI" and "NeuesOutlook", and with
+"Webmail" after a hand-off.
 Usage: screenshots.py WORK OUTPUT_DIR SUFFIX"""
 import base64
 import pathlib
 import subprocess
 import sys
+import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
@@ -42,6 +44,14 @@ def open_on(pakto, files):
     return hwnd
 
 
+def close_folder_windows(driver):
+    """Closes the Explorer windows that show a folder, once the one a hand-off opens is there."""
+    wait_until(lambda: driver.windows_of_class("ExplorerWClass"), timeout=10)
+    for hwnd in driver.windows_of_class("ExplorerWClass"):
+        driver.call("close", hwnd)
+    wait_until(lambda: not driver.windows_of_class("ExplorerWClass"), timeout=10)
+
+
 def main(work, output, suffix):
     work, output = pathlib.Path(work), pathlib.Path(output)
     output.mkdir(parents=True, exist_ok=True)
@@ -75,6 +85,24 @@ def main(work, output, suffix):
                 screenshot(output / f"main-window-{name}{suffix}.png", driver.window(hwnd)["rect"])
             finally:
                 other.stop()
+
+        # With "Webmail" after a job and "Neue Mail": the archive's icon to drag from and the next step
+        # in the status line. The stand-in browser registered in the prefix takes the page; the folder
+        # window the hand-off opens would cover Pakto's.
+        webmail = Pakto(driver, work / "app-webmail",
+                        {**settings, "Mailprogramm": "Webmail", "Webmail": "https://mail.google.com/mail/?view=cm&fs=1"})
+        try:
+            hwnd = open_on(webmail, files)
+            if webmail.pack(timeout=120):
+                webmail.click("btn_Mail")
+                if wait_until(lambda: webmail.text("lbl_Status").endswith(" - Strg+V im Mailfenster"), timeout=20):
+                    close_folder_windows(driver)
+                    # the folder window had taken the front: Pakto's caption as the other pictures show it
+                    driver.call("activate", hwnd)
+                    time.sleep(1)
+                    screenshot(output / f"main-window-webmail{suffix}.png", driver.window(hwnd)["rect"])
+        finally:
+            webmail.stop()
     finally:
         pakto.stop()
         driver.close()

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <psapi.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
 
@@ -307,18 +308,49 @@ std::string DescribeResources(HWND window) {
            ",\"private\":" + std::to_string(memory.PagefileUsage) + "}";
 }
 
-// The clipboard's text, or empty.
-std::string ClipboardText() {
-    if (!OpenClipboard(nullptr)) return {};
+// What the clipboard holds, read as the programs that paste read it: its text, the files a paste
+// would take (CF_HDROP) and whether they are to be copied or moved ("Preferred DropEffect", null
+// without). Another program may hold the clipboard for a moment.
+std::string DescribeClipboard() {
+    bool open = false;
+    for (int attempt = 0; attempt < 20 && !(open = OpenClipboard(nullptr)); ++attempt) Sleep(50);
+    if (!open) return "{\"error\":\"the clipboard stays taken\"}";
     std::string text;
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
-            text = Narrow(wide);
-            GlobalUnlock(data);
+        const pakto::win32::LockedGlobal<const wchar_t> wide{data};
+        if (wide.get()) text = Narrow(wide.get());
+    }
+    std::string files;
+    if (const auto drop = static_cast<HDROP>(GetClipboardData(CF_HDROP))) {
+        const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+            path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+            files += (i ? "," : "") + Json(Narrow(path));
         }
     }
+    std::string effect = "null";
+    if (HANDLE data = GetClipboardData(RegisterClipboardFormatW(L"Preferred DropEffect"))) {
+        const pakto::win32::LockedGlobal<const DWORD> value{data};
+        if (value.get() && GlobalSize(data) >= sizeof(DWORD)) effect = Json(static_cast<long long>(*value.get()));
+    }
     CloseClipboard();
-    return text;
+    return "{\"text\":" + Json(text) + ",\"files\":[" + files + "],\"dropEffect\":" + effect + "}";
+}
+
+// The file names of the running processes' programs, lower case, as Task Manager lists them.
+std::string ProcessNames() {
+    const pakto::UniqueFile snapshot{CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0)};
+    if (!snapshot) return "{\"error\":\"no process list\"}";
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    std::string names;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+        std::wstring name = entry.szExeFile;
+        CharLowerW(name.data());
+        names += (names.empty() ? "" : ",") + Json(Narrow(name));
+    }
+    return "{\"names\":[" + names + "]}";
 }
 
 // What a shell link points at, read as the shell reads it.
@@ -476,9 +508,14 @@ std::string Run(const std::vector<std::string>& a) {
         const pakto::win32::UniqueHandle process{OpenProcess(PROCESS_TERMINATE, FALSE, std::stoul(arg(1)))};
         return process && TerminateProcess(process.get(), 1) ? Ok() : "{\"ok\":false}";
     }
-    if (command == "clipboard") return "{\"text\":" + Json(ClipboardText()) + "}";
+    if (command == "clipboard") return DescribeClipboard();
+    if (command == "processes") return ProcessNames();
     if (command == "link") return DescribeLink(Widen(arg(1)));
     if (command == "foreground") return "{\"hwnd\":" + Json(Handle(GetForegroundWindow())) + "}";
+    if (command == "activate") {
+        // As a click on its title bar: to the front, its caption drawn active.
+        return "{\"ok\":" + Json(SetForegroundWindow(ToWindow(arg(1))) != FALSE) + "}";
+    }
     if (command == "untitled") {
         // A visible top-level window without a title, as Windows always has some; it belongs to the
         // driver, which destroys it on "destroy".
