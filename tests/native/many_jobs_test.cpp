@@ -385,7 +385,11 @@ private:
         case 3:
             // the same file in other letters; the fake's message files know paths only as written
             return program_ == Program::NewOutlook ? kArchive : kArchiveInCapitals;
-        case 4: return last_ ? last_->path : kArchive;
+        case 4:
+            // where an earlier job wrote, most often the latest
+            if (writtenPaths_.empty()) return kArchive;
+            return Chance(2) ? writtenPaths_.back()
+                             : writtenPaths_[static_cast<std::size_t>(Pick(static_cast<int>(writtenPaths_.size())))];
         default: return kArchive;
         }
     }
@@ -481,6 +485,8 @@ private:
 
     void MailClick() {
         auto& f = *fixture_;
+        // now and then the user names the archive to mail: where a job wrote last
+        if (!writtenPaths_.empty() && Chance(3)) f.edt_Archive.SetText(writtenPaths_.back());
         Log(f.btn_Mail.IsEnabled() ? "Neue Mail" : "Neue Mail, a click on its way to the disabled button");
         Turn turn = NewTurn(Origin::MailClick);
         // Only the archive the last job wrote goes, while the field names that very file.
@@ -604,6 +610,8 @@ private:
         f.files.Write(path);
         f.files.sizes[path] = kSizes[Pick(5)];
         const std::string bytes = "PK Nr. " + std::to_string(++written_);
+        std::erase(writtenPaths_, path);
+        writtenPaths_.push_back(path);
         f.messageFiles.archives[path] = bytes;
         last_ = Archive{path, *f.files.IdentityOf(path), bytes};
         if (turn_.handsOff) turn_.due = last_;
@@ -847,6 +855,7 @@ private:
     // nothing or "Löschen" took it.
     std::optional<Archive> last_;
     int written_ = 0;
+    Texts writtenPaths_;  // where jobs wrote, the latest last, for the user to type again
     std::deque<StartRequest> waiting_;  // taken by the window and not yet handled
     int posted_ = 0;
     Turn turn_;
@@ -867,7 +876,7 @@ class ManyJobsTest : public testing::TestWithParam<unsigned> {};
 
 TEST_P(ManyJobsTest, ARandomWalkOfStepsKeepsEveryJobToItself) {
     const unsigned seed = GetParam();
-    constexpr int kSteps = 5000;
+    constexpr int kSteps = 8000;
     std::mt19937 random(seed);
     Figures figures;
     std::ostringstream log;
