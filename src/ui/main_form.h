@@ -82,8 +82,8 @@ public:
     // Reads "Mailprogramm", for the whole run, and fills the list for it: The Bat!'s accounts from its
     // registry key (a failed read passes on as RegistryError), or the one entry of the other programs.
     void LoadAccounts();
-    // Hands the archive the last job wrote to the mail program: The Bat!'s editor for the chosen
-    // account, the default mail program or the new Outlook.
+    // Hands the archive the last job wrote to the mail program chosen at start (The Bat!'s editor for
+    // the chosen account, the default mail program, the new Outlook or a mail service in the browser).
     void btn_MailClick();
 
     // Second starts. A request is taken inside the sender's call and handled later, one at a time in

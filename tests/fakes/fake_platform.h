@@ -78,7 +78,8 @@ public:
     void RemoveFile(const std::string& path) override {
         if (onRemove) onRemove(path);
         deleted.push_back(path);
-        files.erase(path);
+        // a file another program holds open without delete sharing stays, as DeleteFile fails on it
+        if (!heldOpen.contains(path)) files.erase(path);
     }
     std::string TempDirectory() const override { return tempDirectory; }
     std::optional<std::string> ReadContents(const std::string& path, std::size_t limit) const override {
@@ -104,7 +105,8 @@ public:
 
     std::set<std::string, NtfsPathLess> files;
     std::set<std::string, NtfsPathLess> directories;
-    std::vector<std::string> deleted;
+    std::vector<std::string> deleted;  // every path RemoveFile was asked to delete
+    std::set<std::string, NtfsPathLess> heldOpen;
     std::map<std::string, std::string> contents;  // what ReadContents finds, by path
     std::map<std::string, std::uint64_t, NtfsPathLess> sizes;  // what IdentityOf says of a file's size; else 0
     mutable std::vector<std::string> identified;  // every path IdentityOf was asked about

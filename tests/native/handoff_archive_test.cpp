@@ -73,6 +73,27 @@ TEST(HandOffArchiveTest, AnArchiveDeletedAfterItsHandOffIsNotHandedOffAgain) {
     }
 }
 
+// The mail program may still hold the archive open: what "Löschen" could not delete is still there to
+// hand off.
+TEST(HandOffArchiveTest, AnArchiveLoeschenCouldNotDeleteCanStillBeHandedOff) {
+    for (const Program program : kPrograms) {
+        SCOPED_TRACE(NameOf(program));
+        fakes::MainFormFixture f;
+        Prepare(f, program);
+        f.cbx_DeleteArchive.SetChecked(true);
+        f.form.btn_ArchiveClick();
+        f.files.heldOpen.insert(kArchive);
+        f.form.btn_MailClick();
+        ASSERT_EQ(f.files.deleted, Texts{kArchive});
+        EXPECT_TRUE(f.btn_Mail.IsEnabled());
+        EXPECT_EQ(f.lbl_Status.Text(), "16.12.2026 09:05:07 - Archiv erstellt");
+        f.files.heldOpen.clear();
+        f.form.btn_MailClick();
+        EXPECT_EQ(HandOffs(f), 2u);
+        EXPECT_TRUE(f.dialogs.information.empty());
+    }
+}
+
 // The user packs, then types the name of an older file of theirs into the field and clears the list.
 TEST(HandOffArchiveTest, OnlyTheArchiveTheLastJobWroteIsHandedOffWhateverTheFieldSays) {
     for (const Program program : kPrograms) {
